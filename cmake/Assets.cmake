@@ -1,1 +1,50 @@
-# web assets: see below
+# Bundles web/ with esbuild into ${QUILL_DIST_DIR} and compiles the files into the asset table.
+find_program(NODE node REQUIRED)
+set(QUILL_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
+set(QUILL_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+
+if(NOT EXISTS ${QUILL_WEB_DIR}/node_modules/esbuild)
+  find_program(NPM npm REQUIRED)
+  execute_process(COMMAND ${NPM} ci --no-audit --no-fund WORKING_DIRECTORY ${QUILL_WEB_DIR}
+                  RESULT_VARIABLE npm_result)
+  if(NOT npm_result EQUAL 0)
+    message(FATAL_ERROR "npm ci failed in web/")
+  endif()
+endif()
+
+file(GLOB_RECURSE QUILL_WEB_SOURCES CONFIGURE_DEPENDS
+     ${QUILL_WEB_DIR}/*.js ${QUILL_WEB_DIR}/*.mjs ${QUILL_WEB_DIR}/*.html ${QUILL_WEB_DIR}/*.css
+     ${QUILL_WEB_DIR}/*.svg)
+list(FILTER QUILL_WEB_SOURCES EXCLUDE REGEX "/node_modules/")
+
+set(QUILL_DIST_FILES)
+foreach(file wallet.html wallet.js wallet.css market-wallet.css cat.svg Supreme.ttf ClashDisplay.ttf
+             updater.html updater.js updater.css bridge.js metrics.js)
+  list(APPEND QUILL_DIST_FILES ${QUILL_DIST_DIR}/${file})
+endforeach()
+
+set(web_build_flags
+    --out ${QUILL_DIST_DIR}
+    --market-host ${QUILL_MARKET_HOST}
+    --chain-rpc-url ${QUILL_CHAIN_RPC_URL}
+    --web-api-host ${QUILL_WEB_API_HOST}
+    --image-hosts "${QUILL_IMAGE_CDN_HOST},${QUILL_WEB_API_HOST},${QUILL_SOCIAL_IMAGE_HOST}")
+if(QUILL_TEST_BUILD)
+  list(APPEND web_build_flags --test-build)
+endif()
+
+add_custom_command(
+  OUTPUT ${QUILL_DIST_FILES}
+  COMMAND ${NODE} ${QUILL_WEB_DIR}/build.mjs ${web_build_flags}
+  DEPENDS ${QUILL_WEB_SOURCES}
+  COMMENT "Bundling the pages"
+  VERBATIM)
+
+set(QUILL_ASSET_TABLE_CPP ${CMAKE_BINARY_DIR}/generated/asset_table_data.cpp)
+add_custom_command(
+  OUTPUT ${QUILL_ASSET_TABLE_CPP}
+  COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/cmake/make_asset_table.mjs ${QUILL_DIST_DIR} ${QUILL_ASSET_TABLE_CPP}
+  DEPENDS ${QUILL_DIST_FILES} ${CMAKE_SOURCE_DIR}/cmake/make_asset_table.mjs
+  COMMENT "Compressing the asset table"
+  VERBATIM)
+add_custom_target(quill_pages DEPENDS ${QUILL_ASSET_TABLE_CPP})

@@ -16,4 +16,6 @@ add_library(asio INTERFACE)
 target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(asio INTERFACE Threads::Threads)
 
-find_package(GTest REQUIRED)
+if(QUILL_TESTS)
+  find_package(GTest REQUIRED)
+endif()

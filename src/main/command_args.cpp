@@ -1,0 +1,109 @@
+#include "main/command_args.h"
+
+#include <charconv>
+
+#include "json/scalar_readers.h"
+
+namespace quill::commands {
+namespace {
+
+const nlohmann::json* find_value(const shell::Invocation& call, std::string_view key) {
+  if (!call.args.is_object()) return nullptr;
+  auto found = call.args.find(std::string(key));
+  return found == call.args.end() ? nullptr : &*found;
+}
+
+template <class T>
+Result<T> with_context(const shell::Invocation& call, std::string_view key, Result<T> read) {
+  if (!read) return fail(invalid_args_message(call, key, read.error()));
+  return read;
+}
+
+template <class Reader>
+auto required(const shell::Invocation& call, std::string_view key, Reader reader)
+    -> decltype(reader(std::declval<const nlohmann::json&>())) {
+  auto value = required_value(call, key);
+  if (!value) return fail(value.error());
+  return with_context(call, key, reader(**value));
+}
+
+}  // namespace
+
+std::string invalid_args_message(const shell::Invocation& call, std::string_view key,
+                                 std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + call.command +
+         "`: " + std::string(reason);
+}
+
+Result<const nlohmann::json*> required_value(const shell::Invocation& call, std::string_view key) {
+  const nlohmann::json* value = find_value(call, key);
+  if (value == nullptr) {
+    return fail(invalid_args_message(
+        call, key, "command " + call.command + " missing required key " + std::string(key)));
+  }
+  return value;
+}
+
+Result<std::string> text_arg(const shell::Invocation& call, std::string_view key) {
+  return required(call, key, json::read_string);
+}
+
+Result<bool> bool_arg(const shell::Invocation& call, std::string_view key) {
+  return required(call, key, json::read_bool);
+}
+
+Result<uint64_t> u64_arg(const shell::Invocation& call, std::string_view key) {
+  return required(call, key, json::read_u64);
+}
+
+Result<nlohmann::json> json_arg(const shell::Invocation& call, std::string_view key) {
+  auto value = required_value(call, key);
+  if (!value) return fail(value.error());
+  return **value;
+}
+
+Result<std::optional<std::string>> optional_text_arg(const shell::Invocation& call,
+                                                     std::string_view key) {
+  const nlohmann::json* value = find_value(call, key);
+  if (value == nullptr || value->is_null()) return std::optional<std::string>();
+  auto text = with_context(call, key, json::read_string(*value));
+  if (!text) return fail(text.error());
+  return std::optional<std::string>(std::move(*text));
+}
+
+Result<std::optional<nlohmann::json>> optional_json_arg(const shell::Invocation& call,
+                                                        std::string_view key) {
+  const nlohmann::json* value = find_value(call, key);
+  if (value == nullptr || value->is_null()) return std::optional<nlohmann::json>();
+  return std::optional<nlohmann::json>(*value);
+}
+
+Result<std::optional<WalletError>> wallet_error_arg(const shell::Invocation& call,
+                                                    std::string_view key) {
+  return with_context(call, key, deserialize_wallet_error(find_value(call, key)));
+}
+
+Result<std::shared_ptr<shell::Channel>> channel_arg(const shell::Invocation& call,
+                                                    std::string_view key) {
+  auto value = required_value(call, key);
+  if (!value) return fail(value.error());
+  const nlohmann::json& channel = **value;
+  uint64_t id = 0;
+  if (channel.is_string()) {
+    const auto& text = channel.get_ref<const std::string&>();
+    if (text.starts_with(shell::kChannelPrefix)) {
+      const char* begin = text.data() + shell::kChannelPrefix.size();
+      const char* end = text.data() + text.size();
+      auto [last, error] = std::from_chars(begin, end, id);
+      if (error == std::errc() && last == end && begin != end && call.open_channel) {
+        return call.open_channel(id);
+      }
+    }
+  }
+  return fail(invalid_args_message(call, key,
+                                   "invalid channel value `" + channel.dump() +
+                                       "`, expected a string in the `" +
+                                       std::string(shell::kChannelPrefix) + "ID` format"));
+}
+
+}  // namespace quill::commands

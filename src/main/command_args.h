@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "broker/wallet_error.h"
+#include "shell/invocation.h"
+
+namespace quill::commands {
+
+// Readers of one command argument. A failure is the frame's full error text:
+// "invalid args `key` for command `name`: reason".
+Result<std::string> text_arg(const shell::Invocation& call, std::string_view key);
+Result<bool> bool_arg(const shell::Invocation& call, std::string_view key);
+Result<uint64_t> u64_arg(const shell::Invocation& call, std::string_view key);
+// Any JSON value, null included; the key must be present.
+Result<nlohmann::json> json_arg(const shell::Invocation& call, std::string_view key);
+// Absent or null gives no value.
+Result<std::optional<std::string>> optional_text_arg(const shell::Invocation& call, std::string_view key);
+Result<std::optional<nlohmann::json>> optional_json_arg(const shell::Invocation& call, std::string_view key);
+Result<std::optional<WalletError>> wallet_error_arg(const shell::Invocation& call, std::string_view key);
+Result<std::shared_ptr<shell::Channel>> channel_arg(const shell::Invocation& call, std::string_view key);
+
+// The value under the key, or the missing-key error when it is absent.
+Result<const nlohmann::json*> required_value(const shell::Invocation& call, std::string_view key);
+std::string invalid_args_message(const shell::Invocation& call, std::string_view key,
+                                 std::string_view reason);
+
+}  // namespace quill::commands

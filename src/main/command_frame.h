@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "broker/wallet_error.h"
+#include "shell/app.h"
+#include "shell/invocation.h"
+
+namespace quill::commands {
+
+using CommandResult = Result<nlohmann::ordered_json, WalletError>;
+
+// Sends a body's outcome to the page: the result, or the WalletError as {"code", "message"}.
+void answer(const shell::Invocation& call, const CommandResult& result);
+// The frame's own refusals are plain texts.
+void refuse(const shell::Invocation& call, const std::string& text);
+
+// The managed state a command reads, or the frame's error naming the state field.
+template <class T>
+Result<T*> state_arg(shell::App& app, const shell::Invocation& call, std::string_view field) {
+  if (T* state = app.state<T>()) return state;
+  return fail("state not managed for field `" + std::string(field) + "` on command `" +
+              call.command + "`");
+}
+
+}  // namespace quill::commands

@@ -1,0 +1,69 @@
+#include "main/market_window.h"
+
+#include "broker/broker.h"
+#include "main/compiled_context.h"
+#include "main/market_hooks.h"
+#include "policy/parsed_url.h"
+#include "shell/asset_table.h"
+
+namespace quill::market {
+namespace {
+
+Result<std::string> asset_text(std::string_view path) {
+  const shell::CompressedAsset* asset = shell::find_asset(path);
+  auto text = asset ? shell::decompress_asset(*asset) : std::nullopt;
+  if (!text) return fail("the asset " + std::string(path) + " cannot be read");
+  return std::move(*text);
+}
+
+bool restart_under_way(shell::App& app) {
+  auto* broker = app.state<broker::Broker>();
+  if (broker == nullptr) return false;
+  std::lock_guard lock(broker->inner_mutex);
+  return broker->inner.restarting;
+}
+
+}  // namespace
+
+Result<void> setup_app(shell::App& app) {
+  shell::Window* window = app.create_window(
+      {kMarketLabel, std::string(config::kProductName), 1440, 900, 800, 600});
+  if (window == nullptr) return fail(std::string("the market window cannot be created"));
+  shell::PhysicalSize size = window->inner_size();
+
+  std::string url = config::market_origin() + "/market";
+  if (!policy::parse_url(url)) return fail("the market URL " + url + " cannot be parsed");
+  auto bridge = asset_text("/bridge.js");
+  if (!bridge) return fail(bridge.error());
+  // Frame-time sampling must be in place before the bridge announces itself.
+  auto metrics = asset_text("/metrics.js");
+  if (!metrics) return fail(metrics.error());
+
+  shell::WebViewOptions options;
+  options.label = kMarketLabel;
+  options.url = url;
+  options.init_scripts = {std::move(*bridge), "", std::move(*metrics)};
+  options.bounds = {0, 0, size.width, size.height};
+  options.hooks = market_hooks(app);
+  auto view = window->add_web_view(std::move(options));
+  if (!view) return fail(view.error());
+
+  window->set_event_handler([&app](const shell::WindowEvent& event) { handle_window_event(app, event); });
+  return {};
+}
+
+void handle_window_event(shell::App& app, const shell::WindowEvent& event) {
+  if (event.kind == shell::WindowEvent::Kind::kCloseRequested) {
+    if (restart_under_way(app)) return;
+    app.request_exit(0);
+    return;
+  }
+  shell::Window* window = app.window(kMarketLabel);
+  shell::WebView* wallet = app.web_view("wallet");
+  if (window != nullptr && wallet != nullptr) {
+    shell::PhysicalSize size = window->inner_size();
+    wallet->set_bounds({0, 0, size.width, size.height});
+  }
+}
+
+}  // namespace quill::market

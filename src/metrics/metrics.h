@@ -1,0 +1,23 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "base/result.h"
+#include "metrics/sample.h"
+#include "shell/calling_view.h"
+
+namespace quill::metrics {
+
+// Samples that passed the source test since start-up. Wraps at 2^32; never reset.
+struct Metrics {
+  std::atomic<std::uint32_t> accepted{0};
+};
+
+// The body of desktop_metrics: counts a sample from the market page and keeps nothing of it.
+// Refusals are "Invalid metric source" and "Invalid metric".
+Result<void, std::string> desktop_metrics(const shell::CallingView& caller, Metrics& metrics,
+                                          const Sample& sample);
+
+}  // namespace quill::metrics

@@ -1,0 +1,47 @@
+#include "policy/caller_guards.h"
+
+#include <string_view>
+
+#include "policy/market_url.h"
+#include "policy/parsed_url.h"
+#include "shell/local_scheme_names.h"
+
+namespace quill::policy {
+namespace {
+
+constexpr std::string_view kMarketLabel = "market";
+constexpr std::string_view kWalletLabel = "wallet";
+constexpr std::string_view kWalletPath = "/wallet.html";
+constexpr std::string_view kNotLocalWallet = "Only the local wallet may use this command.";
+
+bool is_local_wallet_url(const ParsedUrl& url) {
+  const bool scheme_ok =
+      url.scheme == "http" || url.scheme == "https" || url.scheme == shell::kLocalScheme;
+  const bool host_ok = url.host == "localhost" || url.host == shell::kLocalHost;
+  return scheme_ok && host_ok && url.path == kWalletPath;
+}
+
+}  // namespace
+
+Result<void, WalletError> require_market_page(const shell::CallingView& view) {
+  if (view.label() != kMarketLabel) return fail(wallet_cancelled_error());
+  const std::optional<std::string> text = view.current_url();
+  if (!text) return fail(wallet_cancelled_error());
+  const std::optional<ParsedUrl> url = parse_url(*text);
+  if (!url || !is_allowed_market_url(*url)) return fail(wallet_cancelled_error());
+  return {};
+}
+
+Result<void, WalletError> require_local_wallet(const shell::CallingView& caller) {
+  const std::optional<std::string> text = caller.current_url();
+  if (!text) return fail(wallet_cancelled_error());
+  if (caller.label() != kWalletLabel)
+    return fail(invalid_params_error(std::string(kNotLocalWallet)));
+  const std::optional<ParsedUrl> url = parse_url(*text);
+  if (!url || !is_local_wallet_url(*url)) {
+    return fail(invalid_params_error(std::string(kNotLocalWallet)));
+  }
+  return {};
+}
+
+}  // namespace quill::policy

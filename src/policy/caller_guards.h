@@ -1,0 +1,16 @@
+#pragma once
+
+#include "base/result.h"
+#include "broker/wallet_error.h"
+#include "shell/calling_view.h"
+
+namespace quill::policy {
+
+// The market web view on an allowed market URL; any refusal is 4001 "Wallet request cancelled.".
+Result<void, WalletError> require_market_page(const shell::CallingView& view);
+
+// The local wallet page in the wallet web view: 4001 when the caller's URL cannot be read, -32602
+// "Only the local wallet may use this command." for any other caller.
+Result<void, WalletError> require_local_wallet(const shell::CallingView& caller);
+
+}  // namespace quill::policy

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+
+#include <asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "broker/wallet_error.h"
+#include "platform/runtime.h"
+#include "runtime_manifest/runtime_manifests.h"
+#include "shell/calling_view.h"
+
+namespace quill::runtime_manifest {
+
+// The reply of wallet_contracts: {"revision", "expiresAt", "runtimes": [{"id", "policy",
+// "market", "factory", "pot", "pool", "entropy", "codeHashes"}]}; dump() gives the compact text.
+nlohmann::ordered_json contracts_reply(const ContractsRecord& contracts);
+
+// The command body: the approved contracts for the local wallet page, or a WalletError.
+asio::awaitable<Result<nlohmann::ordered_json, WalletError>> wallet_contracts(
+    const shell::CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
+    const std::filesystem::path& data_dir);
+
+}  // namespace quill::runtime_manifest

@@ -1,0 +1,23 @@
+#include "shell/channel.h"
+
+#include "shell/main_thread.h"
+#include "shell/web_view.h"
+
+namespace quill::shell {
+
+Channel::Channel(WebKitWebView* view, uint64_t id) : id_(id) { g_weak_ref_init(&view_, view); }
+
+Channel::~Channel() { g_weak_ref_clear(&view_); }
+
+void Channel::send(std::string message_json) const {
+  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
+  if (view == nullptr) return;
+  post_to_main_thread([view, id = id_, message = std::move(message_json)] {
+    if (auto* owner = static_cast<WebView*>(g_object_get_data(G_OBJECT(view), "quill-web-view"))) {
+      owner->deliver_on_channel(id, message);
+    }
+    g_object_unref(view);
+  });
+}
+
+}  // namespace quill::shell

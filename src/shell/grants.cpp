@@ -1,0 +1,41 @@
+#include "shell/grants.h"
+
+#include <algorithm>
+
+#include "policy/parsed_url.h"
+#include "shell/local_scheme_names.h"
+
+namespace quill::shell {
+namespace {
+
+bool matches_remote(const RemoteUrlPattern& pattern, const policy::ParsedUrl& url) {
+  return url.scheme == "https" && url.host == pattern.host && !url.port &&
+         url.username.empty() && !url.password && url.path.starts_with(pattern.path_prefix);
+}
+
+bool matches_context(const CommandGrant& grant, const policy::ParsedUrl& url) {
+  if (grant.context == ExecutionContext::kLocal) {
+    return url.scheme == kLocalScheme && url.host == kLocalHost;
+  }
+  return std::any_of(grant.remote_urls.begin(), grant.remote_urls.end(),
+                     [&](const RemoteUrlPattern& pattern) { return matches_remote(pattern, url); });
+}
+
+}  // namespace
+
+bool grants_allow(const std::vector<CommandGrant>& grants, std::string_view command,
+                  std::string_view web_view_label, std::string_view url) {
+  auto parsed = policy::parse_url(url);
+  if (!parsed) return false;
+  return std::any_of(grants.begin(), grants.end(), [&](const CommandGrant& grant) {
+    bool names_view = std::find(grant.web_view_labels.begin(), grant.web_view_labels.end(),
+                                web_view_label) != grant.web_view_labels.end();
+    return grant.command == command && names_view && matches_context(grant, *parsed);
+  });
+}
+
+std::string not_allowed_by_acl_message(std::string_view command) {
+  return "Command " + std::string(command) + " not allowed by ACL";
+}
+
+}  // namespace quill::shell

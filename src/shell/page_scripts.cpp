@@ -1,0 +1,75 @@
+#include "shell/page_scripts.h"
+
+namespace quill::shell {
+
+// The two worlds share only the DOM; they speak through events on window whose detail is JSON
+// text, which crosses worlds as a plain string.
+const std::string_view kPageApiScript = R"JS((() => {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, '__QUILL_SHELL__')) return;
+  const addListener = EventTarget.prototype.addEventListener;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const Custom = CustomEvent;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const pending = new Map();
+  const channels = new Map();
+  let nextCall = 1;
+  let nextChannel = 1;
+  addListener.call(window, '__quill_reply', (event) => {
+    let reply;
+    try { reply = parse(event.detail); } catch { return; }
+    const entry = pending.get(reply.id);
+    if (!entry) return;
+    pending.delete(reply.id);
+    if (reply.ok) entry.resolve(reply.value); else entry.reject(reply.error);
+  });
+  addListener.call(window, '__quill_channel', (event) => {
+    let delivery;
+    try { delivery = parse(event.detail); } catch { return; }
+    const callback = channels.get(delivery.channel);
+    if (callback) callback(delivery.message);
+  });
+  const invoke = (command, args = {}) => new Promise((resolve, reject) => {
+    const id = nextCall++;
+    let body;
+    try { body = stringify({ id, command: String(command), args }); } catch (error) {
+      reject('Arguments of ' + String(command) + ' cannot be serialized');
+      return;
+    }
+    pending.set(id, { resolve, reject });
+    dispatch.call(window, new Custom('__quill_invoke', { detail: body }));
+  });
+  const channel = (callback) => {
+    const number = nextChannel++;
+    channels.set(number, callback);
+    return Object.freeze({ id: number, toJSON: () => '__CHANNEL__:' + number });
+  };
+  Object.defineProperty(window, '__QUILL_SHELL__', {
+    value: Object.freeze({ invoke, channel }),
+    writable: false, configurable: false, enumerable: false,
+  });
+})();
+)JS";
+
+const std::string_view kTransportScript = R"JS((() => {
+  'use strict';
+  const handler = window.webkit.messageHandlers.quill;
+  const answer = (text) => window.dispatchEvent(new CustomEvent('__quill_reply', { detail: text }));
+  window.addEventListener('__quill_invoke', (event) => {
+    if (typeof event.detail !== 'string') return;
+    let id;
+    try { id = JSON.parse(event.detail).id; } catch { return; }
+    handler.postMessage(event.detail).then(answer, (error) =>
+      answer(JSON.stringify({ id, ok: false, error: String(error && error.message || error) })));
+  });
+  globalThis.__quillTransport = Object.freeze({
+    deliver(channel, message) {
+      window.dispatchEvent(new CustomEvent('__quill_channel',
+        { detail: JSON.stringify({ channel, message }) }));
+    },
+  });
+})();
+)JS";
+
+}  // namespace quill::shell

@@ -1,0 +1,128 @@
+#include "shell/web_view.h"
+
+#include "shell/app.h"
+#include "shell/command_bridge.h"
+#include "shell/page_scripts.h"
+#include "shell/window.h"
+
+namespace quill::shell {
+namespace {
+
+void add_script(WebKitUserContentManager* manager, std::string_view source, const char* world) {
+  std::string text(source);
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void run_script(WebKitWebView* view, const std::string& script, const char* world) {
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                      world, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+WebView::WebView(Window& window, WebKitWebContext* context, WebViewOptions options)
+    : window_(window), options_(std::move(options)) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  add_script(manager, kTransportScript, kShellWorld);
+  add_script(manager, kPageApiScript, nullptr);
+  for (const auto& script : options_.init_scripts) add_script(manager, script, nullptr);
+  attach_command_bridge(manager, this, &window_.app().command_sink());
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                       "user-content-manager", manager, nullptr));
+  g_object_unref(manager);
+  g_object_set_data(G_OBJECT(view_), "quill-web-view", this);
+
+  if (options_.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  if (!options_.focus_on_create) gtk_widget_set_can_focus(GTK_WIDGET(view_), FALSE);
+
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+}
+
+std::optional<std::string> WebView::current_url() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (uri == nullptr) return std::nullopt;
+  return std::string(uri);
+}
+
+void WebView::navigate(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
+
+void WebView::set_bounds(PhysicalBounds bounds) {
+  options_.bounds = bounds;
+  window_.place_child(*this);
+}
+
+void WebView::show() {
+  gtk_widget_set_can_focus(GTK_WIDGET(view_), TRUE);
+  gtk_widget_show(GTK_WIDGET(view_));
+}
+
+void WebView::hide() {
+  gtk_widget_hide(GTK_WIDGET(view_));
+  // A hidden view must never take the focus.
+  gtk_widget_set_can_focus(GTK_WIDGET(view_), FALSE);
+}
+
+void WebView::focus() {
+  gtk_widget_set_can_focus(GTK_WIDGET(view_), TRUE);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+bool WebView::is_shown() const { return gtk_widget_get_visible(GTK_WIDGET(view_)); }
+
+void WebView::evaluate_in_page(const std::string& script) { run_script(view_, script, nullptr); }
+
+void WebView::deliver_on_channel(uint64_t channel, const std::string& message_json) {
+  run_script(view_,
+             "__quillTransport.deliver(" + std::to_string(channel) + ", " + message_json + ");",
+             kShellWorld);
+}
+
+gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) {
+  auto* view = static_cast<WebView*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // Answered in "create", which opens nothing.
+    return FALSE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !view->options_.hooks.on_navigation) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri == nullptr || !view->options_.hooks.on_navigation(uri)) {
+    webkit_policy_decision_ignore(decision);
+  } else {
+    webkit_policy_decision_use(decision);
+  }
+  return TRUE;
+}
+
+void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* view = static_cast<WebView*>(self);
+  if (!view->options_.hooks.on_page_load) return;
+  if (event == WEBKIT_LOAD_STARTED) view->options_.hooks.on_page_load(PageLoadEvent::kStarted);
+  if (event == WEBKIT_LOAD_FINISHED) view->options_.hooks.on_page_load(PageLoadEvent::kFinished);
+}
+
+GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  auto* view = static_cast<WebView*>(self);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri != nullptr && view->options_.hooks.on_new_window) view->options_.hooks.on_new_window(uri);
+  return nullptr;
+}
+
+}  // namespace quill::shell

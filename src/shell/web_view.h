@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+#include "shell/geometry.h"
+
+namespace quill::shell {
+
+enum class PageLoadEvent { kStarted, kFinished };
+
+struct WebViewHooks {
+  // Answers whether the view may go to the URL; absent allows everything.
+  std::function<bool(const std::string& url)> on_navigation;
+  // A page's request for a new window; the shell never opens one.
+  std::function<void(const std::string& url)> on_new_window;
+  std::function<void(PageLoadEvent)> on_page_load;
+};
+
+struct WebViewOptions {
+  std::string label;
+  std::string url;
+  // Page-world scripts for the top frame at document start, after the shell's page API.
+  std::vector<std::string> init_scripts;
+  PhysicalBounds bounds;
+  bool transparent = false;
+  bool focus_on_create = true;
+  bool hidden = false;
+  // Keeps the view over the window's whole inner area as it is resized.
+  bool fill_window = false;
+  WebViewHooks hooks;
+};
+
+class Window;
+
+// One child web view of a window. Main thread only.
+class WebView {
+ public:
+  WebView(Window& window, WebKitWebContext* context, WebViewOptions options);
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  const std::string& label() const { return options_.label; }
+  WebKitWebView* widget() const { return view_; }
+  Window& window() const { return window_; }
+
+  std::optional<std::string> current_url() const;
+  void navigate(const std::string& url);
+  void set_bounds(PhysicalBounds bounds);
+  PhysicalBounds bounds() const { return options_.bounds; }
+  bool fills_window() const { return options_.fill_window; }
+  void show();
+  void hide();
+  void focus();
+  bool is_shown() const;
+
+  // Runs a script in the page's own world.
+  void evaluate_in_page(const std::string& script);
+  // Delivers a message to the page's channel callback of that number.
+  void deliver_on_channel(uint64_t channel, const std::string& message_json);
+
+ private:
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                   gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+
+  Window& window_;
+  WebViewOptions options_;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace quill::shell

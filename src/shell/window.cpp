@@ -1,0 +1,139 @@
+#include "shell/window.h"
+
+#include "shell/app.h"
+
+namespace quill::shell {
+
+Window::Window(App& app, WindowOptions options) : app_(app), options_(std::move(options)) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, options_.title.c_str());
+  gtk_window_set_default_size(window_, options_.width, options_.height);
+  GdkGeometry hints{};
+  hints.min_width = options_.min_width;
+  hints.min_height = options_.min_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+
+  overlay_ = GTK_OVERLAY(gtk_overlay_new());
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(overlay_));
+  g_signal_connect(overlay_, "get-child-position", G_CALLBACK(on_get_child_position), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  gtk_widget_show(GTK_WIDGET(overlay_));
+  gtk_widget_show(GTK_WIDGET(window_));
+}
+
+Result<WebView*> Window::add_web_view(WebViewOptions options) {
+  if (views_.contains(options.label)) return fail("a web view labelled " + options.label + " exists");
+  std::string label = options.label;
+  std::string url = options.url;
+  bool hidden = options.hidden;
+  auto view = std::make_unique<WebView>(*this, app_.web_context(), std::move(options));
+  GtkWidget* widget = GTK_WIDGET(view->widget());
+  if (main_child_label_.empty()) {
+    // The first view is the overlay's main child; its bounds become margins inside the window.
+    main_child_label_ = label;
+    gtk_container_add(GTK_CONTAINER(overlay_), widget);
+  } else {
+    gtk_overlay_add_overlay(overlay_, widget);
+  }
+  if (hidden) {
+    gtk_widget_set_no_show_all(widget, TRUE);
+    gtk_widget_set_can_focus(widget, FALSE);
+  } else {
+    gtk_widget_show(widget);
+  }
+  WebView* raw = view.get();
+  views_.emplace(label, std::move(view));
+  place_child(*raw);
+  raw->navigate(url);
+  return raw;
+}
+
+WebView* Window::web_view(const std::string& label) const {
+  auto found = views_.find(label);
+  return found == views_.end() ? nullptr : found->second.get();
+}
+
+PhysicalSize Window::inner_size() const {
+  int width = 0, height = 0;
+  gtk_window_get_size(window_, &width, &height);
+  int scale = scale_factor();
+  return {width * scale, height * scale};
+}
+
+int Window::scale_factor() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+
+bool Window::is_minimized() const {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+bool Window::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+
+bool Window::is_focused() const { return gtk_window_is_active(window_); }
+
+void Window::show() { gtk_widget_show(GTK_WIDGET(window_)); }
+
+void Window::unminimize() { gtk_window_deiconify(window_); }
+
+void Window::focus() { gtk_window_present(window_); }
+
+void Window::place_child(WebView& view) {
+  GtkWidget* widget = GTK_WIDGET(view.widget());
+  if (view.label() == main_child_label_) {
+    int scale = scale_factor();
+    PhysicalSize size = inner_size();
+    PhysicalBounds b = view.bounds();
+    gtk_widget_set_margin_start(widget, b.x / scale);
+    gtk_widget_set_margin_top(widget, b.y / scale);
+    gtk_widget_set_margin_end(widget, std::max(0, size.width - b.x - b.width) / scale);
+    gtk_widget_set_margin_bottom(widget, std::max(0, size.height - b.y - b.height) / scale);
+  }
+  gtk_widget_queue_resize(GTK_WIDGET(overlay_));
+}
+
+gboolean Window::on_get_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* rect,
+                                       gpointer self) {
+  auto* window = static_cast<Window*>(self);
+  auto* view = static_cast<WebView*>(g_object_get_data(G_OBJECT(child), "quill-web-view"));
+  if (view == nullptr) return FALSE;
+  int scale = window->scale_factor();
+  if (view->fills_window()) {
+    GtkAllocation all;
+    gtk_widget_get_allocation(GTK_WIDGET(window->overlay_), &all);
+    *rect = {0, 0, all.width, all.height};
+    return TRUE;
+  }
+  PhysicalBounds b = view->bounds();
+  *rect = {b.x / scale, b.y / scale, b.width / scale, b.height / scale};
+  return TRUE;
+}
+
+gboolean Window::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  auto* window = static_cast<Window*>(self);
+  PhysicalSize size = window->inner_size();
+  if (size != window->last_size_) {
+    window->last_size_ = size;
+    window->emit({WindowEvent::Kind::kResized});
+  }
+  return FALSE;
+}
+
+void Window::on_active_changed(GObject*, GParamSpec*, gpointer self) {
+  auto* window = static_cast<Window*>(self);
+  window->emit({WindowEvent::Kind::kFocused, window->is_focused()});
+}
+
+gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<Window*>(self);
+  // The window is never destroyed here: the handler either keeps it or ends the program.
+  window->emit({WindowEvent::Kind::kCloseRequested});
+  return TRUE;
+}
+
+void Window::emit(WindowEvent event) {
+  if (handler_) handler_(event);
+}
+
+}  // namespace quill::shell

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+
+#include "base/result.h"
+#include "shell/geometry.h"
+#include "shell/web_view.h"
+
+namespace quill::shell {
+
+class App;
+
+struct WindowOptions {
+  std::string label;
+  std::string title;
+  int width = 0;  // logical pixels
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+};
+
+struct WindowEvent {
+  enum class Kind { kResized, kFocused, kCloseRequested };
+  Kind kind;
+  bool focused = false;  // kFocused: gained (true) or lost
+};
+
+// A top-level window whose child web views stack in one overlay. Main thread only.
+class Window {
+ public:
+  Window(App& app, WindowOptions options);
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  App& app() const { return app_; }
+  const std::string& label() const { return options_.label; }
+  GtkWindow* widget() const { return window_; }
+
+  Result<WebView*> add_web_view(WebViewOptions options);
+  WebView* web_view(const std::string& label) const;
+
+  PhysicalSize inner_size() const;
+  int scale_factor() const;
+  bool is_minimized() const;
+  bool is_visible() const;
+  bool is_focused() const;
+  void show();
+  void unminimize();
+  void focus();
+  void set_content_protection(bool enabled) { content_protected_ = enabled; }
+  bool content_protected() const { return content_protected_; }
+
+  void set_event_handler(std::function<void(const WindowEvent&)> handler) { handler_ = std::move(handler); }
+
+  // Applies a child's bounds; called when they change.
+  void place_child(WebView& view);
+
+ private:
+  static gboolean on_get_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* rect, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static void on_active_changed(GObject*, GParamSpec*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  void emit(WindowEvent event);
+
+  App& app_;
+  WindowOptions options_;
+  GtkWindow* window_ = nullptr;
+  GtkOverlay* overlay_ = nullptr;
+  std::map<std::string, std::unique_ptr<WebView>> views_;
+  std::string main_child_label_;
+  std::function<void(const WindowEvent&)> handler_;
+  PhysicalSize last_size_;
+  bool content_protected_ = false;
+};
+
+}  // namespace quill::shell

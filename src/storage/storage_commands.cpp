@@ -1,0 +1,87 @@
+#include "storage/storage_commands.h"
+
+#include <optional>
+#include <utility>
+
+#include "policy/caller_guards.h"
+#include "storage/credential_route.h"
+#include "storage/recovery_files.h"
+#include "storage/storage_keys.h"
+
+namespace quill::storage {
+namespace {
+
+using StorageResult = Result<nlohmann::json, WalletError>;
+
+// Runs a body on the blocking pool; a body that ends abnormally is answered with a fixed message.
+// The pool hands back an optional because its results must be default-constructible.
+template <class Body>
+asio::awaitable<StorageResult> run_body(platform::Runtime& runtime, Body body) {
+  std::optional<StorageResult> result;
+  try {
+    result = co_await runtime.run_blocking(
+        [body = std::move(body)]() -> std::optional<StorageResult> { return body(); });
+  } catch (...) {
+  }
+  if (!result) co_return fail(invalid_params_error("Wallet storage failed."));
+  co_return std::move(*result);
+}
+
+StorageResult storage_get_blocking(std::mutex& storage_lock, const StorageLocation& where,
+                                   const std::string& key) {
+  std::lock_guard hold(storage_lock);
+  if (takes_recovery_route(key)) return recovery_get(where.data_directory, key);
+  return credential_get(where.credential_service, key);
+}
+
+StorageResult storage_set_blocking(std::mutex& storage_lock, const StorageLocation& where,
+                                   const std::string& key, const std::string& value) {
+  std::lock_guard hold(storage_lock);
+  if (takes_recovery_route(key)) return recovery_set(where.data_directory, key, value);
+  return credential_set(where.credential_service, key, value);
+}
+
+StorageResult storage_delete_blocking(std::mutex& storage_lock, const StorageLocation& where,
+                                      const std::string& key) {
+  std::lock_guard hold(storage_lock);
+  if (takes_recovery_route(key)) return recovery_delete(where.data_directory, key);
+  return credential_delete(where.credential_service, key);
+}
+
+}  // namespace
+
+asio::awaitable<StorageResult> storage_get(const shell::CallingView& caller,
+                                           platform::Runtime& runtime, std::mutex& storage_lock,
+                                           const StorageLocation& where, std::string key) {
+  if (auto allowed = policy::require_local_wallet(caller); !allowed) {
+    co_return fail(std::move(allowed).error());
+  }
+  co_return co_await run_body(runtime,
+                              [&] { return storage_get_blocking(storage_lock, where, key); });
+}
+
+asio::awaitable<StorageResult> storage_set(const shell::CallingView& caller,
+                                           platform::Runtime& runtime, std::mutex& storage_lock,
+                                           const StorageLocation& where, std::string key,
+                                           std::string value) {
+  if (auto allowed = policy::require_local_wallet(caller); !allowed) {
+    co_return fail(std::move(allowed).error());
+  }
+  if (value.size() > kMaxStorageValueBytes) {
+    co_return fail(invalid_params_error("Storage value too large."));
+  }
+  co_return co_await run_body(
+      runtime, [&] { return storage_set_blocking(storage_lock, where, key, value); });
+}
+
+asio::awaitable<StorageResult> storage_delete(const shell::CallingView& caller,
+                                              platform::Runtime& runtime, std::mutex& storage_lock,
+                                              const StorageLocation& where, std::string key) {
+  if (auto allowed = policy::require_local_wallet(caller); !allowed) {
+    co_return fail(std::move(allowed).error());
+  }
+  co_return co_await run_body(runtime,
+                              [&] { return storage_delete_blocking(storage_lock, where, key); });
+}
+
+}  // namespace quill::storage

@@ -1,0 +1,81 @@
+#include "updater/updater_service.h"
+
+#include "deployment_config.h"
+#include "updater/feed.h"
+#include "updater/minisign.h"
+#include "updater/package_installer.h"
+
+namespace quill::updater {
+namespace {
+
+bool is_success_status(long status) { return status >= 200 && status <= 299; }
+
+Result<net::HttpsClient> make_client(std::chrono::milliseconds timeout) {
+  auto client = net::HttpsClient::create(net::HttpsClientSettings{timeout, timeout});
+  if (!client) return fail(std::move(client).error());
+  return std::move(client).value();
+}
+
+}  // namespace
+
+UpdaterSettings compiled_updater_settings() {
+  UpdaterSettings settings;
+  settings.feed_url =
+      "https://" + std::string(deployment::kCdnHost) + "/quillchain/desktop/stable/latest.json";
+  settings.public_key = std::string(deployment::kUpdatePublicKey);
+  settings.running_version = QUILL_RUNNING_VERSION;
+  for (const char* argument : deployment::kInstallCommand)
+    settings.install_command.emplace_back(argument);
+  return settings;
+}
+
+Result<std::optional<Update>> UpdateChecker::check() const {
+  net::HttpsRequest request;
+  request.url = settings_->feed_url;
+  request.headers = {"Accept: application/json"};
+  auto response = client_.get(request);
+  if (!response) return fail(std::move(response).error().description);
+  if (!is_success_status(response->status))
+    return fail("the feed answered with status " + std::to_string(response->status));
+  return read_update_feed(response->body, settings_->running_version);
+}
+
+Result<UpdateChecker> UpdaterService::checker(std::chrono::milliseconds request_timeout) const {
+  auto client = make_client(request_timeout);
+  if (!client) return fail(std::move(client).error());
+  return UpdateChecker(settings_, std::move(client).value());
+}
+
+Result<std::string> UpdaterService::download(const Update& update,
+                                             const ChunkObserver& on_chunk) const {
+  const auto timeout =
+      std::chrono::duration_cast<std::chrono::milliseconds>(update.download_timeout);
+  auto client = make_client(timeout);
+  if (!client) return fail(std::move(client).error());
+
+  net::HttpsRequest request;
+  request.url = update.download_url;
+  request.total_timeout = timeout;
+  // The client reports running totals; the observer is told each chunk's own length.
+  std::uint64_t reported = 0;
+  request.on_chunk = [&](std::uint64_t received, std::optional<std::uint64_t> announced) {
+    const std::uint64_t chunk = received - reported;
+    reported = received;
+    if (on_chunk) on_chunk(chunk, announced);
+  };
+  auto response = client->get(request);
+  if (!response) return fail(std::move(response).error().description);
+  if (!is_success_status(response->status))
+    return fail("the package answered with status " + std::to_string(response->status));
+  if (auto verified =
+          verify_minisign_base64(response->body, update.signature, settings_.public_key);
+      !verified)
+    return fail(std::move(verified).error());
+  return std::move(response->body);
+}
+
+Result<void> UpdaterService::install(std::string_view package) const {
+  return install_package(package, settings_.install_command);
+}
+
+}  // namespace quill::updater

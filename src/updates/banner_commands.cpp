@@ -1,0 +1,36 @@
+#include "updates/banner_commands.h"
+
+#include "updates/banner_guard.h"
+#include "updates/banner_layout.h"
+
+namespace quill::updates {
+
+Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerChannel> channel,
+                                                         Updates& updates,
+                                                         const shell::CallingView& caller) {
+  if (auto allowed = require_update_banner(caller); !allowed)
+    return fail(std::move(allowed).error());
+  UpdateStatus status = updates.with_state([&](UpdateState& state) {
+    state.channel = std::move(channel);
+    return state.status;
+  });
+  return update_status_json(std::move(status));
+}
+
+Result<nlohmann::ordered_json, WalletError> update_dismiss(Updates& updates,
+                                                           const shell::CallingView& caller,
+                                                           UpdateShell& shell, BrokerGate& broker) {
+  if (auto allowed = require_update_banner(caller); !allowed)
+    return fail(std::move(allowed).error());
+  const bool dismissed = updates.with_state([](UpdateState& state) {
+    if (state.installing) return false;
+    state.dismissed = true;
+    return true;
+  });
+  if (!dismissed) return fail(invalid_params_error(std::string(kUpdateInProgress)));
+  place_update_banner(updates, shell, broker);
+  if (shell.web_view_exists(kMarketViewLabel)) shell.focus_web_view(kMarketViewLabel);
+  return nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace quill::updates

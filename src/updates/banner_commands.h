@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "broker/wallet_error.h"
+#include "shell/calling_view.h"
+#include "updates/update_host.h"
+#include "updates/updates.h"
+
+namespace quill::updates {
+
+inline constexpr std::string_view kUpdateInProgress = "An update is already in progress.";
+
+// Command update_ready: registers the banner's channel (replacing an earlier one) and answers the
+// current status.
+Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerChannel> channel,
+                                                         Updates& updates,
+                                                         const shell::CallingView& caller);
+
+// Command update_dismiss: hides the banner until a newer version is found; answers null.
+Result<nlohmann::ordered_json, WalletError> update_dismiss(Updates& updates,
+                                                           const shell::CallingView& caller,
+                                                           UpdateShell& shell, BrokerGate& broker);
+
+}  // namespace quill::updates

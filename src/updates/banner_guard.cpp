@@ -1,0 +1,35 @@
+#include "updates/banner_guard.h"
+
+#include "shell/local_scheme_names.h"
+#include "updates/update_host.h"
+
+namespace quill::updates {
+namespace {
+
+constexpr std::string_view kBannerPath = "/updater.html";
+constexpr std::string_view kNotBanner = "Only the local update banner may use this command.";
+
+}  // namespace
+
+bool is_update_banner_url(const policy::ParsedUrl& url) {
+  const bool scheme_ok =
+      url.scheme == "http" || url.scheme == "https" || url.scheme == shell::kLocalScheme;
+  const bool host_ok = url.host == "localhost" || url.host == shell::kLocalHost;
+  return scheme_ok && host_ok && url.path == kBannerPath;
+}
+
+Result<void, WalletError> require_update_banner(const shell::CallingView& caller) {
+  const auto text = caller.current_url();
+  if (!text) return fail(wallet_cancelled_error());
+  const auto url = policy::parse_url(*text);
+  if (caller.label() != kBannerViewLabel || !url || !is_update_banner_url(*url))
+    return fail(invalid_params_error(std::string(kNotBanner)));
+  return {};
+}
+
+bool updater_on_navigation(std::string_view target_url) {
+  const auto url = policy::parse_url(target_url);
+  return url && is_update_banner_url(*url);
+}
+
+}  // namespace quill::updates

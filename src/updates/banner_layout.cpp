@@ -1,0 +1,43 @@
+#include "updates/banner_layout.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quill::updates {
+
+std::uint32_t banner_height(double scale_factor) {
+  const double height = std::trunc(kBannerLogicalHeight * scale_factor);
+  if (!(height > 0)) return 0;  // also a NaN scale
+  if (height >= static_cast<double>(std::numeric_limits<std::uint32_t>::max()))
+    return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(height);
+}
+
+BannerLayout compute_banner_layout(PhysicalSize inner, double scale_factor, bool shown) {
+  const std::uint32_t banner = banner_height(scale_factor);
+  std::uint32_t market = inner.height;
+  if (shown) market = banner > inner.height ? 0 : inner.height - banner;
+  return BannerLayout{PhysicalBounds{0, 0, inner.width, market},
+                      PhysicalBounds{0, market, inner.width, banner}};
+}
+
+void place_update_banner(Updates& updates, UpdateShell& shell, BrokerGate& broker) {
+  const auto inner = shell.market_inner_size();
+  if (!inner) return;
+  const double scale = shell.market_scale_factor().value_or(1.0);
+  bool hidden = updates.with_state(
+      [](const UpdateState& state) { return !state.pending_update || state.dismissed; });
+  hidden = broker.wallet_popover_visible() || hidden;
+  const bool banner_exists = shell.web_view_exists(kBannerViewLabel);
+  const bool shown = !hidden && banner_exists;
+
+  const BannerLayout layout = compute_banner_layout(*inner, scale, shown);
+  if (shell.web_view_exists(kMarketViewLabel))
+    shell.set_web_view_bounds(kMarketViewLabel, layout.market);
+  if (banner_exists) {
+    shell.set_web_view_bounds(kBannerViewLabel, layout.banner);
+    shell.set_web_view_shown(kBannerViewLabel, shown);
+  }
+}
+
+}  // namespace quill::updates

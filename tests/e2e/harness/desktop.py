@@ -1,0 +1,100 @@
+"""A private X display with a window manager, and the program running on it."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from .stack_files import program
+
+
+def _free_display():
+    for number in range(90, 200):
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
+            return f":{number}"
+    raise RuntimeError("no free X display")
+
+
+class Desktop:
+    """Xvfb with openbox; every process it starts is stopped on exit."""
+
+    def __init__(self, width=1920, height=1200):
+        self.size = f"{width}x{height}x24"
+        self.processes = []
+        self.home = tempfile.mkdtemp(prefix="quill-home-")
+
+    def __enter__(self):
+        self.display = _free_display()
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", self.display, "-screen", "0", self.size, "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self._wait_for_display()
+        self.processes.append(subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.env(),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(0.5)
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": self.display,
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1",
+        })
+        env.update(extra)
+        return env
+
+    def _wait_for_display(self):
+        for _ in range(100):
+            if subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return
+            time.sleep(0.1)
+        raise RuntimeError("Xvfb did not start")
+
+    def start_program(self, *args, **extra_env):
+        """Starts the program; its standard error is kept in a file (process.stderr_text())."""
+        error_log = tempfile.TemporaryFile()
+        process = subprocess.Popen([program(), *args], env=self.env(**extra_env),
+                                   stdout=subprocess.DEVNULL, stderr=error_log)
+
+        def stderr_text():
+            error_log.seek(0)
+            return error_log.read().decode(errors="replace")
+
+        process.stderr_text = stderr_text
+        self.processes.append(process)
+        return process
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True,
+                              timeout=30).stdout.strip()
+
+    def wait_for_window(self, title="quillmarket", timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.xdotool("search", "--onlyvisible", "--name", f"^{title}$")
+            if found:
+                return found.splitlines()[0]
+            time.sleep(0.2)
+        raise AssertionError(f"no window titled {title} within {timeout} s")
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True,
+                       env=self.env(), timeout=30)
+        return path

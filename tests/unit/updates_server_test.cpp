@@ -1,0 +1,284 @@
+// The update flow against a real HTTPS server on the CDN test host, with packages built by
+// dpkg-deb, signed by minisign and installed by dpkg into a scratch root. Runs in a network
+// namespace of its own (tests/updates/run_isolated.sh).
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+
+#include "../updates/fakes.h"
+#include "../updates/https_server.h"
+#include "../updates/tools.h"
+#include "deployment_config.h"
+#include "shell/calling_view.h"
+#include "updates/update_checks.h"
+#include "updates/update_install.h"
+
+namespace quill::updates {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+
+constexpr const char* kVersion = "0.2.0";
+const shell::FixedCallingView kBanner("updater", "quill://localhost/updater.html");
+
+std::string cdn_url(const std::string& path) {
+  return "https://" + std::string(deployment::kCdnHost) + path;
+}
+
+std::string package_path() {
+  return std::string("/quillchain/desktop/") + kVersion + "/quill-test.deb";
+}
+
+class UpdateFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch = fresh_directory("updates-flow");
+    www = scratch / "www";
+    fs::create_directories(www / "quillchain/desktop/stable");
+    fs::create_directories(www / ("quillchain/desktop/" + std::string(kVersion)));
+    key = MinisignKey::generate(scratch, "release");
+    build_package();
+    publish_feed(kVersion);
+    make_dpkg_root();
+    shell.inner = PhysicalSize{1440, 900};
+    shell.scale = 1.0;
+    shell.views["market"] = {};
+    shell.data_dir = scratch / "data";
+    server.emplace(www, std::string(deployment::kCdnHost), 443);
+  }
+
+  void build_package() {
+    const auto tree = scratch / "tree";
+    fs::create_directories(tree / "DEBIAN");
+    fs::create_directories(tree / "usr/share/quill-test");
+    write_file(tree / "DEBIAN/control", std::string("Package: quill-test\nVersion: ") + kVersion +
+                                            "\nArchitecture: all\nMaintainer: Test <t@example>\n"
+                                            "Description: update flow test package\n");
+    write_file(tree / "usr/share/quill-test/hello.txt", "hello\n");
+    const auto built = www / package_path().substr(1);
+    ASSERT_EQ(
+        run("dpkg-deb --root-owner-group --build '" + tree.string() + "' '" + built.string() + "'"),
+        0);
+    signature = base64_of_file(key.sign(built));
+  }
+
+  void publish_feed(const std::string& version) {
+    const nlohmann::json feed = {
+        {"version", version},
+        {"platforms",
+         {{"linux-x86_64-deb", {{"url", cdn_url(package_path())}, {"signature", signature}}}}}};
+    write_file(www / "quillchain/desktop/stable/latest.json", feed.dump());
+  }
+
+  void make_dpkg_root() {
+    fs::create_directories(scratch / "admin/updates");
+    fs::create_directories(scratch / "admin/info");
+    write_file(scratch / "admin/status", "");
+    fs::create_directories(scratch / "inst");
+  }
+
+  std::vector<std::string> dpkg_command() const {
+    return {"dpkg",
+            "--admindir=" + (scratch / "admin").string(),
+            "--instdir=" + (scratch / "inst").string(),
+            "--log=" + (scratch / "dpkg.log").string(),
+            "--force-not-root",
+            "--force-script-chrootless",
+            "-i",
+            "{}"};
+  }
+
+  updater::UpdaterService service(std::vector<std::string> install_command = {}) const {
+    return updater::UpdaterService(updater::UpdaterSettings{
+        cdn_url("/quillchain/desktop/stable/latest.json"), base64_of_file(key.public_key), "0.1.2",
+        install_command.empty() ? dpkg_command() : std::move(install_command)});
+  }
+
+  bool installed() const { return fs::exists(scratch / "inst/usr/share/quill-test/hello.txt"); }
+
+  // co_spawn wants a default-constructible result, which a Result is not.
+  template <class T>
+  T run_task(asio::awaitable<T> task) {
+    auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> {
+      co_return co_await std::move(inner);
+    };
+    return *asio::co_spawn(runtime.executor(), wrapped(std::move(task)), asio::use_future).get();
+  }
+  void run_task(asio::awaitable<void> task) {
+    asio::co_spawn(runtime.executor(), std::move(task), asio::use_future).get();
+  }
+
+  void find_update(const updater::UpdaterService& updater) {
+    run_task(check_for_update_once(updates, shell, broker, updater, runtime));
+  }
+
+  nlohmann::ordered_json install(const updater::UpdaterService& updater,
+                                 InstallTimings timings = {}) {
+    auto answer =
+        run_task(update_install(updates, kBanner, shell, broker, updater, runtime, timings));
+    EXPECT_TRUE(answer.ok());
+    return answer.ok() ? answer.value() : nlohmann::ordered_json();
+  }
+
+  UpdateStatus status() {
+    return updates.with_state([](const UpdateState& state) { return state.status; });
+  }
+  bool installing() {
+    return updates.with_state([](const UpdateState& state) { return state.installing; });
+  }
+
+  fs::path scratch, www;
+  MinisignKey key;
+  std::string signature;
+  std::optional<HttpsServer> server;
+  platform::Runtime runtime{2, 2};
+  Updates updates;
+  FakeShell shell;
+  FakeBroker broker;
+  std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
+};
+
+TEST_F(UpdateFlow, TheFeedIsReadOverHttps) {
+  const auto updater = service();
+  auto checker = updater.checker(kCheckRequestTimeout);
+  ASSERT_TRUE(checker.ok());
+  auto found = checker->check();
+  ASSERT_TRUE(found.ok()) << found.error();
+  ASSERT_TRUE(*found);
+  EXPECT_EQ((*found)->version, kVersion);
+  EXPECT_EQ((*found)->download_url, cdn_url(package_path()));
+
+  publish_feed("0.1.2");
+  found = checker->check();
+  ASSERT_TRUE(found.ok());
+  EXPECT_FALSE(*found);
+
+  fs::remove(www / "quillchain/desktop/stable/latest.json");
+  EXPECT_FALSE(checker->check().ok());
+}
+
+TEST_F(UpdateFlow, ACheckStoresTheUpdateAndCreatesTheBannerOnce) {
+  const auto updater = service();
+  updates.with_state([&](UpdateState& state) { state.channel = channel; });
+  find_update(updater);
+  EXPECT_EQ(status(), (UpdateStatus{kVersion, "available", std::nullopt, ""}));
+  EXPECT_EQ(channel->sent().size(), 1u);
+  EXPECT_EQ(shell.banners_created, 1);
+  EXPECT_EQ(shell.views["updater"].bounds, (PhysicalBounds{0, 824, 1440, 76}));
+  EXPECT_EQ(shell.views["updater"].shown, true);
+
+  // The same version again after a dismissal: nothing is stored or pushed, the banner stays hidden.
+  updates.with_state([](UpdateState& state) { state.dismissed = true; });
+  find_update(updater);
+  EXPECT_EQ(channel->sent().size(), 1u);
+  EXPECT_EQ(shell.banners_created, 1);
+  EXPECT_EQ(shell.views["updater"].shown, false);
+}
+
+TEST_F(UpdateFlow, AnAddressOffTheVersionFolderIsIgnored) {
+  const nlohmann::json feed = {{"version", kVersion},
+                               {"url", cdn_url("/quillchain/desktop/0.3.0/quill-test.deb")},
+                               {"signature", signature}};
+  write_file(www / "quillchain/desktop/stable/latest.json", feed.dump());
+  find_update(service());
+  EXPECT_EQ(status(), UpdateStatus{});
+  EXPECT_EQ(shell.banners_created, 0);
+}
+
+TEST_F(UpdateFlow, InstallsAVerifiedPackageAndRestarts) {
+  const auto updater = service();
+  find_update(updater);
+  updates.with_state([&](UpdateState& state) { state.channel = channel; });
+
+  EXPECT_TRUE(install(updater).is_null());
+  EXPECT_TRUE(installed());
+  EXPECT_EQ(shell.restarts, 1);
+  EXPECT_TRUE(broker.restarting);
+  EXPECT_TRUE(installing());
+
+  const auto pushes = channel->parsed();
+  ASSERT_GE(pushes.size(), 4u);
+  EXPECT_EQ(pushes.front().dump(),
+            R"({"message":"","phase":"downloading","progress":null,"version":"0.2.0"})");
+  EXPECT_EQ(pushes[pushes.size() - 3]["progress"], 100);
+  EXPECT_EQ(pushes[pushes.size() - 2]["phase"], "waiting");
+  EXPECT_EQ(pushes[pushes.size() - 2]["message"], "Finish your wallet request to restart.");
+  EXPECT_EQ(pushes.back()["phase"], "installing");
+}
+
+TEST_F(UpdateFlow, ABadSignatureInstallsNothingAndCanBeRetried) {
+  const auto updater = service();
+  find_update(updater);
+  // The package on the CDN is no longer the one that was signed.
+  write_file(www / package_path().substr(1), read_file(www / package_path().substr(1)) + "x");
+
+  EXPECT_TRUE(install(updater).is_null());
+  EXPECT_FALSE(installed());
+  EXPECT_EQ(status(),
+            (UpdateStatus{kVersion, "error", std::nullopt,
+                          "Download could not be verified. Check your connection and retry."}));
+  EXPECT_FALSE(installing());
+  EXPECT_FALSE(broker.restarting);
+  EXPECT_EQ(broker.idle_tests, 0);
+  EXPECT_EQ(shell.restarts, 0);
+  EXPECT_TRUE(
+      updates.with_state([](const UpdateState& state) { return bool(state.pending_update); }));
+}
+
+TEST_F(UpdateFlow, WaitsForTheWalletAndGivesUpAtTheLimit) {
+  const auto updater = service();
+  find_update(updater);
+  const InstallTimings short_wait{std::chrono::milliseconds(20), std::chrono::milliseconds(200)};
+
+  broker.busy = true;
+  install(updater, short_wait);
+  EXPECT_EQ(status().message, "Finish or recover your wallet transaction, then retry the update.");
+  EXPECT_GT(broker.idle_tests, 1);
+
+  broker.busy = false;
+  fs::create_directories(scratch / "data/recovery");
+  write_file(scratch / "data/recovery/quillmarket.broadcast.4663.0xab.json", "{}");
+  install(updater, short_wait);
+  EXPECT_EQ(status().message, "Finish or recover your wallet transaction, then retry the update.");
+  EXPECT_FALSE(installed());
+  EXPECT_FALSE(installing());
+  EXPECT_FALSE(broker.restarting);
+}
+
+TEST_F(UpdateFlow, AFailedInstallClearsTheFlags) {
+  const auto updater = service({"false", "{}"});
+  find_update(updater);
+  install(updater);
+  EXPECT_EQ(status().message, "Could not install. Check app permissions and retry.");
+  EXPECT_FALSE(broker.restarting);
+  EXPECT_FALSE(installing());
+  EXPECT_EQ(shell.restarts, 0);
+
+  shell.data_dir.reset();
+  install(updater);
+  EXPECT_EQ(status().message, "Transaction recovery could not be checked.");
+}
+
+TEST_F(UpdateFlow, RefusesWithoutAnUpdateOrDuringAnInstallation) {
+  const auto updater = service();
+  auto answer = run_task(update_install(updates, kBanner, shell, broker, updater, runtime));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), (WalletError{-32602, "No update is available."}));
+
+  find_update(updater);
+  updates.with_state([](UpdateState& state) { state.installing = true; });
+  answer = run_task(update_install(updates, kBanner, shell, broker, updater, runtime));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), (WalletError{-32602, "An update is already in progress."}));
+
+  answer = run_task(update_install(updates, shell::FixedCallingView("wallet", std::nullopt), shell,
+                                   broker, updater, runtime));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), wallet_cancelled_error());
+}
+
+}  // namespace
+}  // namespace quill::updates

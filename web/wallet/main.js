@@ -1,0 +1,1 @@
+// The local wallet page.
