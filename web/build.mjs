@@ -32,7 +32,13 @@ await Promise.all([
   // Scripts injected into the remote market page run before its own scripts, as classic scripts.
   build({ ...common, entryPoints: [join(here, 'bridge.js')], format: 'iife', outfile: join(out, 'bridge.js') }),
   build({ ...common, entryPoints: [join(here, 'metrics.js')], format: 'iife', outfile: join(out, 'metrics.js') }),
-  build({ ...common, entryPoints: [join(here, 'wallet/main.js')], format: 'esm', outfile: join(out, 'wallet.js') }),
+  // Test builds serve a stand-in wallet page that answers as the tests tell it.
+  build({
+    ...common,
+    entryPoints: [join(here, values['test-build'] ? 'wallet/standin/main.js' : 'wallet/main.js')],
+    format: 'esm',
+    outfile: join(out, 'wallet.js'),
+  }),
   build({ ...common, entryPoints: [join(here, 'updater/updater.js')], format: 'esm', outfile: join(out, 'updater.js') }),
 ]);
 

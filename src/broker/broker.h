@@ -2,25 +2,61 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "broker/one_shot.h"
+#include "broker/ready_notification.h"
+#include "broker/wallet_error.h"
+#include "broker/wallet_message.h"
 
 namespace quill::broker {
 
+// The wallet page's answer to one request, or the error that ends it.
+using WalletReply = Result<nlohmann::json, WalletError>;
+
+struct PendingRequest {
+  uint64_t epoch = 0;
+  OneShot<WalletReply>::Sender reply;
+};
+
+// At most this many requests pending and this many ids in flight.
+inline constexpr std::size_t kMaxOpenRequests = 32;
+
 // The request state, only touched with Broker::inner_mutex held.
 struct BrokerInner {
+  std::unordered_map<uint64_t, PendingRequest> pending;
+  // Ids the wallet page was given and has not reported finished; may outlive their pending entry.
+  std::set<uint64_t> in_flight;
+  // Once registered, only ever replaced.
+  std::shared_ptr<WalletChannel> channel;
   bool loading = false;
   bool popover_visible = false;
   bool restarting = false;
 };
 
-// The managed state that joins the market page and the wallet page.
+// The managed state that joins the market page and the wallet page. Lock order: inner_mutex
+// before storage_lock; inner_mutex is never held across a wait.
 struct Broker {
+  // Signals that the wallet page registered its channel.
+  ReadyNotification ready;
   std::mutex inner_mutex;
   BrokerInner inner;
+  // Advanced only by cancel_pending_requests; read without the lock.
   std::atomic<uint64_t> epoch{0};
+  // Ids start at 1.
   std::atomic<uint64_t> next_id{0};
   // Serialises storage operations with the update installer's idle test.
   std::mutex storage_lock;
 };
+
+// Voids every pending request: advances the epoch before locking, answers each waiter with 4001
+// and tells the wallet page. The caller must not hold inner_mutex.
+void cancel_pending_requests(Broker& broker);
 
 }  // namespace quill::broker

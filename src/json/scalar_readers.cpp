@@ -11,7 +11,7 @@ std::string invalid_value(const nlohmann::json& value, std::string_view expected
   return "invalid value: " + describe_unexpected(value) + ", expected " + std::string(expected);
 }
 
-// Reads an integer that must lie in [min, max]; both bounds fit in the value's own kind.
+// Reads an integer that must lie in T's range.
 template <class T>
 Result<T> read_integer(const nlohmann::json& value, std::string_view expected) {
   if (value.is_number_unsigned()) {
@@ -22,13 +22,13 @@ Result<T> read_integer(const nlohmann::json& value, std::string_view expected) {
     return static_cast<T>(number);
   }
   if (value.is_number_integer()) {
+    // Only negative numbers get here, and "-0".
     const std::int64_t number = value.get<std::int64_t>();
-    if constexpr (std::numeric_limits<T>::is_signed) {
-      if (number >= std::numeric_limits<T>::min() && number <= std::numeric_limits<T>::max()) {
-        return static_cast<T>(number);
-      }
-    }
-    return fail(invalid_value(value, expected));
+    const bool fits = std::numeric_limits<T>::is_signed
+                          ? number >= static_cast<std::int64_t>(std::numeric_limits<T>::min())
+                          : number == 0;
+    if (!fits) return fail(invalid_value(value, expected));
+    return static_cast<T>(number);
   }
   return fail(invalid_type(value, expected));
 }

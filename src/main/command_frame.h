@@ -15,7 +15,17 @@ namespace quill::commands {
 using CommandResult = Result<nlohmann::ordered_json, WalletError>;
 
 // Sends a body's outcome to the page: the result, or the WalletError as {"code", "message"}.
-void answer(const shell::Invocation& call, const CommandResult& result);
+template <class Json>
+void answer(const shell::Invocation& call, const Result<Json, WalletError>& result) {
+  if (result) {
+    call.reply->resolve(*result);
+  } else {
+    call.reply->reject(serialize_wallet_error(result.error()));
+  }
+}
+inline void answer(const shell::Invocation& call, const CommandResult& result) {
+  answer<nlohmann::ordered_json>(call, result);
+}
 // The frame's own refusals are plain texts.
 void refuse(const shell::Invocation& call, const std::string& text);
 

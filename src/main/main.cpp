@@ -62,8 +62,16 @@ quill::shell::ShellContext build_context_on_thread() {
   return std::move(*job.context);
 }
 
-void restart_self(char** argv) {
-  execv("/proc/self/exe", argv);
+// The program's path as it was started: after an update it names the newly installed file.
+std::string program_path() {
+  char buffer[4096];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
+}
+
+void restart_self(const std::string& path, char** argv) {
+  quill::platform::release_single_instance();
+  execv(path.c_str(), argv);
   die(std::string("quillmarket desktop restart failed: ") + std::strerror(errno));
 }
 
@@ -72,6 +80,7 @@ void restart_self(char** argv) {
 int main(int argc, char** argv) {
   using namespace quill;
   shell::App app;
+  const std::string path = program_path();
 
   std::vector<std::string> arguments(argv, argv + argc);
   auto role = platform::claim_single_instance(std::string(config::kIdentifier), arguments,
@@ -97,7 +106,7 @@ int main(int argc, char** argv) {
   if (!built) die("quillmarket desktop startup failed: " + built.error());
 
   int status = app.run();
-  if (app.restart_requested()) restart_self(argv);
+  if (app.restart_requested()) restart_self(path, argv);
   std::fflush(nullptr);
   std::_Exit(status);
 }

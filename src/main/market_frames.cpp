@@ -1,8 +1,9 @@
+#include "broker/app_wallet_host.h"
 #include "broker/broker.h"
+#include "broker/wallet_request.h"
 #include "main/command_args.h"
 #include "main/command_frame.h"
 #include "main/command_frames.h"
-#include "main/not_available.h"
 #include "metrics/metrics.h"
 
 namespace quill::commands {
@@ -26,7 +27,11 @@ asio::awaitable<void> wallet_request_frame(shell::App& app, shell::Invocation ca
   if (!method) co_return refuse(call, method.error());
   auto params = json_arg(call, "params");
   if (!params) co_return refuse(call, params.error());
-  answer(call, fail(not_available_error()));
+  broker::AppWalletHost host(app);
+  auto result = co_await broker::wallet_request(*call.caller, **broker, host, std::move(*method),
+                                                std::move(*params));
+  if (!result) co_return answer(call, fail(std::move(result).error()));
+  answer(call, nlohmann::ordered_json(std::move(*result)));
 }
 
 }  // namespace quill::commands

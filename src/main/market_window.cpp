@@ -1,6 +1,8 @@
 #include "main/market_window.h"
 
+#include "broker/app_wallet_host.h"
 #include "broker/broker.h"
+#include "broker/desktop_event.h"
 #include "main/compiled_context.h"
 #include "main/market_hooks.h"
 #include "policy/parsed_url.h"
@@ -16,18 +18,29 @@ Result<std::string> asset_text(std::string_view path) {
   return std::move(*text);
 }
 
-bool restart_under_way(shell::App& app) {
-  auto* broker = app.state<broker::Broker>();
-  if (broker == nullptr) return false;
-  std::lock_guard lock(broker->inner_mutex);
-  return broker->inner.restarting;
+bool restart_under_way(broker::Broker& broker) {
+  std::lock_guard lock(broker.inner_mutex);
+  return broker.inner.restarting;
+}
+
+// In front: not minimised, visible, focused, and the wallet popover not shown.
+bool market_in_front(shell::Window& window, broker::Broker& broker) {
+  if (window.is_minimized() || !window.is_visible() || !window.is_focused()) return false;
+  std::lock_guard lock(broker.inner_mutex);
+  return !broker.inner.popover_visible;
+}
+
+void close_requested(shell::App& app, broker::Broker& broker) {
+  if (restart_under_way(broker)) return;
+  broker::cancel_pending_requests(broker);
+  app.request_exit(0);
 }
 
 }  // namespace
 
 Result<void> setup_app(shell::App& app) {
-  shell::Window* window = app.create_window(
-      {kMarketLabel, std::string(config::kProductName), 1440, 900, 800, 600});
+  shell::Window* window =
+      app.create_window({kMarketLabel, std::string(config::kProductName), 1440, 900, 800, 600});
   if (window == nullptr) return fail(std::string("the market window cannot be created"));
   shell::PhysicalSize size = window->inner_size();
 
@@ -48,22 +61,30 @@ Result<void> setup_app(shell::App& app) {
   auto view = window->add_web_view(std::move(options));
   if (!view) return fail(view.error());
 
-  window->set_event_handler([&app](const shell::WindowEvent& event) { handle_window_event(app, event); });
+  window->set_event_handler(
+      [&app](const shell::WindowEvent& event) { handle_window_event(app, event); });
   return {};
 }
 
 void handle_window_event(shell::App& app, const shell::WindowEvent& event) {
-  if (event.kind == shell::WindowEvent::Kind::kCloseRequested) {
-    if (restart_under_way(app)) return;
-    app.request_exit(0);
-    return;
-  }
+  auto* broker = app.state<broker::Broker>();
+  if (broker == nullptr) return;
+  if (event.kind == shell::WindowEvent::Kind::kCloseRequested) return close_requested(app, *broker);
+
   shell::Window* window = app.window(kMarketLabel);
-  shell::WebView* wallet = app.web_view("wallet");
+  shell::WebView* wallet = app.web_view(std::string(broker::kWalletLabel));
   if (window != nullptr && wallet != nullptr) {
     shell::PhysicalSize size = window->inner_size();
     wallet->set_bounds({0, 0, size.width, size.height});
   }
+  bool focus_lost = event.kind == shell::WindowEvent::Kind::kFocused && !event.focused;
+  if (focus_lost) broker::cancel_pending_requests(*broker);
+  if (app.web_view(kMarketLabel) == nullptr) return;
+
+  bool in_front = window != nullptr && market_in_front(*window, *broker);
+  broker::AppWalletHost host(app);
+  broker::emit_desktop_event(host, "visibilityChanged", in_front);
+  if (window == nullptr || window->is_minimized()) broker::cancel_pending_requests(*broker);
 }
 
 }  // namespace quill::market

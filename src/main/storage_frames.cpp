@@ -1,33 +1,56 @@
+#include "broker/broker.h"
+#include "deployment_config.h"
 #include "main/command_args.h"
 #include "main/command_frame.h"
 #include "main/command_frames.h"
-#include "main/not_available.h"
+#include "main/compiled_context.h"
+#include "platform/app_paths.h"
+#include "runtime_manifest/wallet_contracts.h"
+#include "storage/storage_commands.h"
 
 namespace quill::commands {
+namespace {
 
-asio::awaitable<void> storage_get_frame(shell::App&, shell::Invocation call) {
-  auto key = text_arg(call, "key");
-  if (!key) co_return refuse(call, key.error());
-  answer(call, fail(not_available_error()));
+storage::StorageLocation storage_location() {
+  return {platform::application_data_directory(), std::string(config::kIdentifier)};
 }
 
-asio::awaitable<void> storage_set_frame(shell::App&, shell::Invocation call) {
+// Storage commands have no state argument; they take the broker's storage lock themselves.
+std::mutex* storage_lock(shell::App& app) {
+  auto* broker = app.state<broker::Broker>();
+  return broker ? &broker->storage_lock : nullptr;
+}
+
+}  // namespace
+
+asio::awaitable<void> storage_get_frame(shell::App& app, shell::Invocation call) {
+  auto key = text_arg(call, "key");
+  if (!key) co_return refuse(call, key.error());
+  answer(call, co_await storage::storage_get(*call.caller, app.runtime(), *storage_lock(app),
+                                             storage_location(), std::move(*key)));
+}
+
+asio::awaitable<void> storage_set_frame(shell::App& app, shell::Invocation call) {
   auto key = text_arg(call, "key");
   if (!key) co_return refuse(call, key.error());
   auto value = text_arg(call, "value");
   if (!value) co_return refuse(call, value.error());
-  answer(call, fail(not_available_error()));
+  answer(call, co_await storage::storage_set(*call.caller, app.runtime(), *storage_lock(app),
+                                             storage_location(), std::move(*key), std::move(*value)));
 }
 
-asio::awaitable<void> storage_delete_frame(shell::App&, shell::Invocation call) {
+asio::awaitable<void> storage_delete_frame(shell::App& app, shell::Invocation call) {
   auto key = text_arg(call, "key");
   if (!key) co_return refuse(call, key.error());
-  answer(call, fail(not_available_error()));
+  answer(call, co_await storage::storage_delete(*call.caller, app.runtime(), *storage_lock(app),
+                                                storage_location(), std::move(*key)));
 }
 
-asio::awaitable<void> wallet_contracts_frame(shell::App&, shell::Invocation call) {
-  answer(call, fail(not_available_error()));
-  co_return;
+asio::awaitable<void> wallet_contracts_frame(shell::App& app, shell::Invocation call) {
+  auto manifests = state_arg<runtime_manifest::RuntimeManifests>(app, call, "state");
+  if (!manifests) co_return refuse(call, manifests.error());
+  answer(call, co_await runtime_manifest::wallet_contracts(*call.caller, **manifests, app.runtime(),
+                                                           platform::application_data_directory()));
 }
 
 }  // namespace quill::commands

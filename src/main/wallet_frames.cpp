@@ -1,17 +1,29 @@
+#include "broker/app_wallet_host.h"
 #include "broker/broker.h"
+#include "broker/wallet_answers.h"
+#include "broker/wallet_session.h"
 #include "main/command_args.h"
 #include "main/command_frame.h"
 #include "main/command_frames.h"
-#include "main/not_available.h"
 
 namespace quill::commands {
+namespace {
+
+// A body that answers null once it succeeds.
+void answer_null(const shell::Invocation& call, Result<void, WalletError> done) {
+  if (!done) return answer(call, fail(std::move(done).error()));
+  answer(call, nlohmann::ordered_json());
+}
+
+}  // namespace
 
 void wallet_ready_frame(shell::App& app, const shell::Invocation& call) {
   auto broker = state_arg<broker::Broker>(app, call, "broker");
   if (!broker) return refuse(call, broker.error());
   auto channel = channel_arg(call, "channel");
   if (!channel) return refuse(call, channel.error());
-  answer(call, fail(not_available_error()));
+  answer_null(call, broker::wallet_ready(*call.caller, **broker,
+                                         std::make_shared<broker::ShellWalletChannel>(*channel)));
 }
 
 void wallet_result_frame(shell::App& app, const shell::Invocation& call) {
@@ -25,7 +37,8 @@ void wallet_result_frame(shell::App& app, const shell::Invocation& call) {
   if (!result) return refuse(call, result.error());
   auto failure = wallet_error_arg(call, "failure");
   if (!failure) return refuse(call, failure.error());
-  answer(call, fail(not_available_error()));
+  answer_null(call, broker::wallet_result(*call.caller, **broker, *id, *epoch, std::move(*result),
+                                          std::move(*failure)));
 }
 
 void wallet_finished_frame(shell::App& app, const shell::Invocation& call) {
@@ -33,13 +46,13 @@ void wallet_finished_frame(shell::App& app, const shell::Invocation& call) {
   if (!broker) return refuse(call, broker.error());
   auto id = u64_arg(call, "id");
   if (!id) return refuse(call, id.error());
-  answer(call, fail(not_available_error()));
+  answer_null(call, broker::wallet_finished(*call.caller, **broker, *id));
 }
 
 void wallet_cancel_frame(shell::App& app, const shell::Invocation& call) {
   auto broker = state_arg<broker::Broker>(app, call, "broker");
   if (!broker) return refuse(call, broker.error());
-  answer(call, fail(not_available_error()));
+  answer_null(call, broker::wallet_cancel(*call.caller, **broker));
 }
 
 void wallet_session_frame(shell::App& app, const shell::Invocation& call) {
@@ -49,31 +62,38 @@ void wallet_session_frame(shell::App& app, const shell::Invocation& call) {
   if (!address) return refuse(call, address.error());
   auto connected = bool_arg(call, "connected");
   if (!connected) return refuse(call, connected.error());
-  answer(call, fail(not_available_error()));
+  broker::AppWalletHost host(app);
+  answer_null(call, broker::wallet_session(*call.caller, host, *address, *connected));
 }
 
 asio::awaitable<void> wallet_context_frame(shell::App& app, shell::Invocation call) {
   auto broker = state_arg<broker::Broker>(app, call, "broker");
   if (!broker) co_return refuse(call, broker.error());
-  answer(call, fail(not_available_error()));
+  broker::AppWalletHost host(app);
+  answer(call, broker::wallet_context(*call.caller, **broker, host));
 }
 
-asio::awaitable<void> wallet_visible_frame(shell::App&, shell::Invocation call) {
+asio::awaitable<void> wallet_visible_frame(shell::App& app, shell::Invocation call) {
+  auto broker = state_arg<broker::Broker>(app, call, "broker");
+  if (!broker) co_return refuse(call, broker.error());
   auto visible = bool_arg(call, "visible");
   if (!visible) co_return refuse(call, visible.error());
-  answer(call, fail(not_available_error()));
+  broker::AppWalletHost host(app);
+  answer_null(call, broker::wallet_visible(*call.caller, **broker, host, *visible));
 }
 
-asio::awaitable<void> wallet_visit_frame(shell::App&, shell::Invocation call) {
+asio::awaitable<void> wallet_visit_frame(shell::App& app, shell::Invocation call) {
   auto section = text_arg(call, "section");
   if (!section) co_return refuse(call, section.error());
-  answer(call, fail(not_available_error()));
+  broker::AppWalletHost host(app);
+  answer_null(call, broker::wallet_visit(*call.caller, host, *section));
 }
 
-asio::awaitable<void> wallet_protection_frame(shell::App&, shell::Invocation call) {
+asio::awaitable<void> wallet_protection_frame(shell::App& app, shell::Invocation call) {
   auto enabled = bool_arg(call, "protected");
   if (!enabled) co_return refuse(call, enabled.error());
-  answer(call, fail(not_available_error()));
+  broker::AppWalletHost host(app);
+  answer_null(call, broker::wallet_protection(*call.caller, host, *enabled));
 }
 
 }  // namespace quill::commands

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -33,10 +34,23 @@ class Runtime {
   template <class F>
   asio::awaitable<std::invoke_result_t<F>> run_blocking(F work) {
     using R = std::invoke_result_t<F>;
-    co_return co_await asio::co_spawn(
-        blocking_,
-        [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); },
-        asio::use_awaitable);
+    if constexpr (std::is_void_v<R>) {
+      co_await asio::co_spawn(
+          blocking_, [work = std::move(work)]() mutable -> asio::awaitable<void> {
+            work();
+            co_return;
+          },
+          asio::use_awaitable);
+    } else {
+      // Asio hands results over default-constructed first; Result has no default.
+      auto result = co_await asio::co_spawn(
+          blocking_,
+          [work = std::move(work)]() mutable -> asio::awaitable<std::optional<R>> {
+            co_return std::optional<R>(work());
+          },
+          asio::use_awaitable);
+      co_return std::move(*result);
+    }
   }
 
   void stop() {

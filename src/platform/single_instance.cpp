@@ -16,6 +16,12 @@ constexpr const char* kIntrospection =
     "<arg name='cwd' type='s' direction='in'/></method>"
     "</interface></node>";
 
+struct Claim {
+  GDBusConnection* bus = nullptr;
+  std::string name;
+};
+Claim g_claim;
+
 struct Service {
   SecondLaunchHandler handler;
   GMainContext* context = nullptr;
@@ -68,6 +74,15 @@ Result<void> hand_over(GDBusConnection* bus, const std::string& name,
 }
 
 }  // namespace
+
+void release_single_instance() {
+  if (g_claim.bus == nullptr) return;
+  GVariant* reply = g_dbus_connection_call_sync(
+      g_claim.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "ReleaseName", g_variant_new("(s)", g_claim.name.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE,
+      -1, nullptr, nullptr);
+  if (reply != nullptr) g_variant_unref(reply);
+}
 
 std::string single_instance_object_path(const std::string& bus_name) {
   std::string path = "/" + bus_name;
@@ -126,6 +141,7 @@ Result<InstanceRole> claim_single_instance(const std::string& identifier,
     g_error_free(error);
     return fail(message);
   }
+  g_claim = {bus, name};
   service->loop = g_main_loop_new(service->context, FALSE);
   std::thread([service] { g_main_loop_run(service->loop); }).detach();
   return InstanceRole::kFirst;

@@ -21,6 +21,9 @@ Result<InstanceRole> claim_single_instance(const std::string& identifier,
                                            const std::vector<std::string>& argv,
                                            SecondLaunchHandler handler);
 
+// Gives the name up before the program replaces itself, so that the new image can claim it.
+void release_single_instance();
+
 // Exposed for tests: the object path for a bus name ("." to "/", "-" to "_").
 std::string single_instance_object_path(const std::string& bus_name);
 

@@ -79,9 +79,9 @@ Result<Runtime> read_runtime(const json& value) {
   auto values = strict::read_record(value, "Runtime", kRuntimeFields);
   if (!values) return fail(std::move(values).error());
   FieldReader fields(std::move(*values));
-  Runtime runtime{fields.text(0), fields.text(1), fields.text(2), fields.text(3),
-                  fields.text(4), fields.text(5), fields.text(6),
-                  fields.take(read_code_hashes(fields.raw(7)))};
+  Runtime runtime{
+      fields.text(0), fields.text(1), fields.text(2), fields.text(3),
+      fields.text(4), fields.text(5), fields.text(6), fields.take(read_code_hashes(fields.raw(7)))};
   if (fields.failed()) return fail(std::move(fields).error());
   return runtime;
 }
@@ -133,8 +133,12 @@ Result<Manifest> read_manifest(std::string_view text) {
   const auto parsed = strict::parse_strict_json(text, is_code_hashes_object);
   auto fields = record_fields(parsed, "Manifest", kManifestFields);
   if (!fields) return fail(std::move(fields).error());
-  Manifest manifest{fields->text(0),   fields->number(1), fields->number(2),
-                    fields->number(3), fields->number(4), fields->text(5),
+  Manifest manifest{fields->text(0),
+                    fields->number(1),
+                    fields->number(2),
+                    fields->number(3),
+                    fields->number(4),
+                    fields->text(5),
                     fields->take(read_runtimes(fields->raw(6)))};
   if (fields->failed()) return fail(std::move(*fields).error());
   return manifest;

@@ -1,6 +1,11 @@
 #include "runtime_manifest/loader.h"
 
 #include <fstream>
+
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
 #include <optional>
 #include <system_error>
 #include <variant>
@@ -13,11 +18,22 @@ namespace {
 
 constexpr auto kFreshness = std::chrono::seconds(60);
 
-// run_blocking needs a default-constructible result; Result is not, so carry it in an optional.
+// Runs `work` on the blocking pool and resumes on the caller's executor. Only references are
+// captured: GCC 12 destroys temporaries of a co_await expression twice, so none here owns
+// anything, and callers make the task in a statement of its own.
 template <class F>
-asio::awaitable<std::invoke_result_t<F>> run_blocking_result(platform::Runtime& runtime, F work) {
-  auto result = co_await runtime.run_blocking(
-      [work = std::move(work)]() mutable { return std::optional(work()); });
+asio::awaitable<std::invoke_result_t<F>> on_blocking_pool(platform::Runtime& runtime, F work) {
+  std::optional<std::invoke_result_t<F>> result;
+  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+      [&runtime, &work, &result](auto handler) {
+        asio::post(runtime.blocking_executor(),
+                   [&work, &result, handler = std::move(handler)]() mutable {
+                     result.emplace(work());
+                     auto resume_on = asio::get_associated_executor(handler);
+                     asio::post(resume_on, std::move(handler));
+                   });
+      },
+      asio::use_awaitable);
   co_return std::move(*result);
 }
 
@@ -49,13 +65,14 @@ Result<void> write_cache_file(const std::filesystem::path& path, const std::stri
   return platform::write_file_atomically(path, text);
 }
 
-// Steps 1 and 2 of the cache file: an absent file is normal, any other problem fails the load
-// and leaves the file to be read again next time.
+// Reads the cache file, once per process: an absent file is normal, any other problem fails the
+// load and leaves the file to be read again next time.
 asio::awaitable<Result<void, WalletError>> read_disk_cache(RuntimeManifests& state,
                                                            platform::Runtime& runtime,
                                                            const std::filesystem::path& path,
                                                            const Trust& trust, std::uint64_t now) {
-  CacheFile file = co_await runtime.run_blocking([path] { return read_cache_file(path); });
+  auto reading = on_blocking_pool(runtime, [path] { return read_cache_file(path); });
+  CacheFile file = co_await std::move(reading);
   if (std::holds_alternative<CacheAbsent>(file)) {
     state.cache.disk_checked = true;
     co_return Result<void, WalletError>();
@@ -79,8 +96,9 @@ asio::awaitable<void> refresh_from_network(RuntimeManifests& state, platform::Ru
                             .max_body_bytes = MAX_MANIFEST_BYTES,
                             .total_timeout = std::nullopt,
                             .on_chunk = nullptr};
-  auto response = co_await run_blocking_result(runtime, 
-      [&client = state.client, request] { return client.get(request); });
+  auto fetching =
+      on_blocking_pool(runtime, [&client = state.client, request] { return client.get(request); });
+  auto response = co_await std::move(fetching);
   if (!response || response->status != 200) co_return;
 
   auto fetched = verify_runtime_manifest(response->body, trust, now);
@@ -90,8 +108,8 @@ asio::awaitable<void> refresh_from_network(RuntimeManifests& state, platform::Ru
   if (!current || fetched->manifest.revision > current->manifest.revision) {
     const std::string text =
         compact_envelope_text({fetched->keyId, fetched->payload, fetched->signature});
-    auto written =
-        co_await run_blocking_result(runtime, [path, text] { return write_cache_file(path, text); });
+    auto writing = on_blocking_pool(runtime, [path, text] { return write_cache_file(path, text); });
+    auto written = co_await std::move(writing);
     if (!written) co_return;
     current = std::move(fetched).value();
   } else if (fetched->manifest.revision == current->manifest.revision &&

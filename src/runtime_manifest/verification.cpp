@@ -11,8 +11,9 @@ namespace quill::runtime_manifest {
 namespace {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
-                                                            : a + b;
+  return a > std::numeric_limits<std::uint64_t>::max() - b
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
 }
 
 bool sodium_ready() {
@@ -56,10 +57,10 @@ bool signature_holds(const std::string& signature, const std::string& public_key
   message.append(kSigningContext);
   message.push_back('\0');
   message.append(payload);
-  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                     reinterpret_cast<const unsigned char*>(message.data()),
-                                     message.size(),
-                                     reinterpret_cast<const unsigned char*>(public_key.data())) == 0;
+  return crypto_sign_verify_detached(
+             reinterpret_cast<const unsigned char*>(signature.data()),
+             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+             reinterpret_cast<const unsigned char*>(public_key.data())) == 0;
 }
 
 bool is_lower_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
@@ -73,9 +74,8 @@ bool is_source_commit(std::string_view text) {
 }
 
 bool addresses_pairwise_different(const Runtime& runtime) {
-  const std::array<const std::string*, 5> addresses = {&runtime.market, &runtime.factory,
-                                                       &runtime.pot, &runtime.pool,
-                                                       &runtime.entropy};
+  const std::array<const std::string*, 5> addresses = {
+      &runtime.market, &runtime.factory, &runtime.pot, &runtime.pool, &runtime.entropy};
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     for (std::size_t j = i + 1; j < addresses.size(); ++j) {
       if (*addresses[i] == *addresses[j]) return false;

@@ -13,11 +13,8 @@
 
 namespace quill::runtime_manifest {
 
-// The reply of wallet_contracts: {"revision", "expiresAt", "runtimes": [{"id", "policy",
-// "market", "factory", "pot", "pool", "entropy", "codeHashes"}]}; dump() gives the compact text.
-nlohmann::ordered_json contracts_reply(const ContractsRecord& contracts);
-
-// The command body: the approved contracts for the local wallet page, or a WalletError.
+// The command body: the approved contracts for the local wallet page as the compact reply of
+// contracts_reply, or a WalletError.
 asio::awaitable<Result<nlohmann::ordered_json, WalletError>> wallet_contracts(
     const shell::CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
     const std::filesystem::path& data_dir);

@@ -1,6 +1,5 @@
 #include "updates/update_install.h"
 
-#include <exception>
 #include <optional>
 
 #include <asio/steady_timer.hpp>
@@ -44,15 +43,15 @@ Result<updater::Update, WalletError> claim_pending_update(Updates& updates) {
   });
 }
 
-// Blocking work runs on the blocking pool; the optional stays empty if it never finished.
+// Blocking work runs on the blocking pool; the optional stays empty if it never finished. The
+// work is held by reference: it lives in the caller's full expression, which spans the wait.
 template <class F>
 asio::awaitable<std::optional<std::invoke_result_t<F>>> on_blocking_pool(platform::Runtime& runtime,
-                                                                         F work) {
+                                                                         const F& work) {
   using R = std::invoke_result_t<F>;
   try {
-    co_return co_await runtime.run_blocking(
-        [work = std::move(work)]() mutable -> std::optional<R> { return work(); });
-  } catch (const std::exception&) {
+    co_return co_await runtime.run_blocking([&work]() -> std::optional<R> { return work(); });
+  } catch (...) {
     co_return std::nullopt;
   }
 }
@@ -97,8 +96,7 @@ asio::awaitable<CommandResult> update_install(Updates& updates, const shell::Cal
   }
 
   set_update_status(updates, kPhaseInstalling, std::nullopt, "");
-  auto installed = co_await on_blocking_pool(
-      runtime, [&, bytes = std::move(**package)] { return updater.install(bytes); });
+  auto installed = co_await on_blocking_pool(runtime, [&] { return updater.install(**package); });
   if (!installed) co_return fail_attempt(updates, broker, kInstallUnfinished);
   if (!*installed) co_return fail_attempt(updates, broker, kInstallFailed);
 

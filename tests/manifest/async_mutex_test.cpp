@@ -2,9 +2,9 @@
 #include <future>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
-#include <gtest/gtest.h>
 
 #include "platform/async_mutex.h"
 #include "platform/runtime.h"
@@ -34,11 +34,12 @@ TEST(AsyncMutex, GrantsWaitersInArrivalOrderOneAtATime) {
     if (order.size() == kWaiters) finished.set_value();
   };
 
-  runtime.spawn([&]() -> asio::awaitable<void> {
+  auto first_holder = [&]() -> asio::awaitable<void> {
     auto guard = co_await mutex.lock();
     for (int i = 0; i < kWaiters; ++i) runtime.spawn(waiter(i));
     co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
-  }());
+  };
+  runtime.spawn(first_holder());
   finished.get_future().wait();
 
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));

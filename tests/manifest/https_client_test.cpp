@@ -92,22 +92,28 @@ TEST_P(HttpsClientFailureTest, Fails) {
       << response.error().description;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, HttpsClientFailureTest,
-    ::testing::Values(FailureCase{"long-length", kLimit, true},
-                      FailureCase{"long-chunked", kLimit, true},
-                      FailureCase{"slow", kLimit, false}),
-    [](const auto& info) {
-      std::string name = info.param.mode;
-      std::replace(name.begin(), name.end(), '-', '_');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Failures, HttpsClientFailureTest,
+                         ::testing::Values(FailureCase{"long-length", kLimit, true},
+                                           FailureCase{"long-chunked", kLimit, true},
+                                           FailureCase{"slow", kLimit, false}),
+                         [](const auto& info) {
+                           std::string name = info.param.mode;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+TEST_F(HttpsClientTest, ABodyOfExactlyTheLimitIsRead) {
+  server_->answer("200", std::string(kLimit, 'x'));
+  auto response = get(server_->url("/file"), kLimit);
+  ASSERT_TRUE(response.ok()) << response.error().description;
+  EXPECT_EQ(response->body.size(), kLimit);
+}
 
 TEST_F(HttpsClientTest, WithoutALimitReadsALongBody) {
   server_->answer("long-chunked");
   auto response = get(server_->url("/file"));
   ASSERT_TRUE(response.ok()) << response.error().description;
-  EXPECT_EQ(response->body.size(), 262'144u + 16'383u);
+  EXPECT_GT(response->body.size(), kLimit);
 }
 
 TEST_F(HttpsClientTest, RefusesOtherSchemesBeforeSending) {

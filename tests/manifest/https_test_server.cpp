@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,8 @@ HttpsTestServer::HttpsTestServer() {
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
+    // The server must not outlive a test binary that crashes or is killed.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     execlp("python3", "python3", QUILL_TEST_SERVER_SCRIPT, "--host", "127.0.0.12", "--cert",
            QUILL_TEST_TLS_CERT, "--key", QUILL_TEST_TLS_KEY, "--dir", control_dir_.path().c_str(),
            static_cast<char*>(nullptr));
@@ -75,7 +78,9 @@ void HttpsTestServer::answer(std::string_view mode, std::string_view body) {
   write_file(control_dir_.path() / "mode", mode);
 }
 
-std::string HttpsTestServer::requests() const { return read_file(control_dir_.path() / "requests"); }
+std::string HttpsTestServer::requests() const {
+  return read_file(control_dir_.path() / "requests");
+}
 
 std::size_t HttpsTestServer::request_count() const {
   const std::string log = requests();

@@ -60,9 +60,8 @@ class LoaderTest : public ::testing::Test {
     if (!state_) {
       auto client = create_manifest_client();
       EXPECT_TRUE(client.ok());
-      state_ = std::make_unique<RuntimeManifests>(std::move(*client),
-                                                  signer_.trust_text(std::move(url)),
-                                                  clock_.clock());
+      state_ = std::make_unique<RuntimeManifests>(
+          std::move(*client), signer_.trust_text(std::move(url)), clock_.clock());
     }
     return *state_;
   }
@@ -81,8 +80,8 @@ class LoaderTest : public ::testing::Test {
     return result.get();
   }
 
-  std::string envelope(std::uint64_t revision,
-                       const std::function<void(ordered_json&)>& change = [](auto&) {}) {
+  std::string envelope(
+      std::uint64_t revision, const std::function<void(ordered_json&)>& change = [](auto&) {}) {
     ordered_json manifest = testing::make_manifest(kNow, revision);
     change(manifest);
     return signer_.envelope(manifest.dump());
@@ -156,8 +155,7 @@ struct NotAdoptedCase {
   std::function<std::string(LoaderTest&)> body;
 };
 
-class NotAdoptedTest : public LoaderTest, public ::testing::WithParamInterface<NotAdoptedCase> {
-};
+class NotAdoptedTest : public LoaderTest, public ::testing::WithParamInterface<NotAdoptedCase> {};
 
 TEST_P(NotAdoptedTest, KeepsTheEarlierManifestAndFile) {
   server_->answer("200", envelope(7));
@@ -181,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         NotAdoptedCase{"lower_revision", "200", [](auto& t) { return t.envelope(6); }},
         NotAdoptedCase{"same_revision_other_payload", "200",
                        [](auto& t) {
-                         return t.envelope(7, [](auto& m) { m["sourceCommit"] = std::string(40, 'b'); });
+                         return t.envelope(
+                             7, [](auto& m) { m["sourceCommit"] = std::string(40, 'b'); });
                        }},
         NotAdoptedCase{"redirect", "301", [](auto&) { return std::string(); }},
         NotAdoptedCase{"no_content", "204", [](auto&) { return std::string(); }},
@@ -195,14 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
                            m["expiresAt"] = kNow;
                          });
                        }},
-        NotAdoptedCase{"issued_301_seconds_ahead", "200",
-                       [](auto& t) {
-                         return t.envelope(8, [](auto& m) { m["issuedAt"] = kNow + 301; });
-                       }},
-        NotAdoptedCase{"signed_by_another_key", "200",
-                       [](auto&) {
-                         return TestSigner().envelope(testing::make_manifest(kNow, 8).dump());
-                       }},
+        NotAdoptedCase{
+            "issued_301_seconds_ahead", "200",
+            [](auto& t) { return t.envelope(8, [](auto& m) { m["issuedAt"] = kNow + 301; }); }},
+        NotAdoptedCase{
+            "signed_by_another_key", "200",
+            [](auto&) { return TestSigner().envelope(testing::make_manifest(kNow, 8).dump()); }},
         NotAdoptedCase{"not_json", "200", [](auto&) { return std::string("<html>"); }}),
     [](const auto& info) { return info.param.name; });
 
@@ -225,7 +222,8 @@ TEST_F(LoaderTest, HigherRevisionRewritesTheFileInCompactForm) {
   // Served as the array form with surrounding white space; cached as the compact object.
   const std::string payload = testing::make_manifest(kNow, 8).dump(2);
   const std::string served =
-      "\n" + ordered_json::array({"quill-market-runtime-1", payload, signer_.sign(payload)}).dump(1) +
+      "\n" +
+      ordered_json::array({"quill-market-runtime-1", payload, signer_.sign(payload)}).dump(1) +
       "\n";
   server_->answer("200", served);
   clock_.advance(60);
@@ -234,6 +232,14 @@ TEST_F(LoaderTest, HigherRevisionRewritesTheFileInCompactForm) {
             compact_envelope_text({"quill-market-runtime-1", payload, signer_.sign(payload)}));
   EXPECT_EQ(std::filesystem::status(cache_file()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(LoaderTest, AdoptsAnEnvelopeOfExactlyTheSizeLimit) {
+  std::string served = envelope(7);
+  served.append(MAX_MANIFEST_BYTES - served.size(), ' ');
+  server_->answer("200", served);
+  EXPECT_EQ(revision_answered(), 7u);
+  EXPECT_EQ(read_file(cache_file()), cached_form(served));
 }
 
 TEST_F(LoaderTest, CreatesAMissingDataDirectory) {
@@ -249,8 +255,7 @@ struct BadCacheCase {
   std::function<std::string(LoaderTest&)> contents;
 };
 
-class BadCacheTest : public LoaderTest, public ::testing::WithParamInterface<BadCacheCase> {
-};
+class BadCacheTest : public LoaderTest, public ::testing::WithParamInterface<BadCacheCase> {};
 
 TEST_P(BadCacheTest, FailsEveryLoadWithoutARequestUntilRemoved) {
   write_file(cache_file(), GetParam().contents(*this));
@@ -271,17 +276,18 @@ TEST_P(BadCacheTest, FailsEveryLoadWithoutARequestUntilRemoved) {
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, BadCacheTest,
-    ::testing::Values(
-        BadCacheCase{"corrupted", [](auto&) { return std::string("{\"keyId\":"); }},
-        BadCacheCase{"too_long",
-                     [](auto& t) {
-                       std::string text = t.envelope(7);
-                       return text + std::string(MAX_MANIFEST_BYTES + 1 - text.size(), ' ');
-                     }},
-        BadCacheCase{"issued_ahead_of_a_clock_set_back",
-                     [](auto& t) {
-                       return t.envelope(7, [](auto& m) { m["issuedAt"] = kNow + 301; });
-                     }}),
+    ::testing::Values(BadCacheCase{"corrupted", [](auto&) { return std::string("{\"keyId\":"); }},
+                      BadCacheCase{"too_long",
+                                   [](auto& t) {
+                                     std::string text = t.envelope(7);
+                                     return text +
+                                            std::string(MAX_MANIFEST_BYTES + 1 - text.size(), ' ');
+                                   }},
+                      BadCacheCase{"issued_ahead_of_a_clock_set_back",
+                                   [](auto& t) {
+                                     return t.envelope(7,
+                                                       [](auto& m) { m["issuedAt"] = kNow + 301; });
+                                   }}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(LoaderTest, ExpiredCacheIsKeptButAnswersOnlyOnceANewerArrives) {
@@ -322,8 +328,8 @@ TEST_F(LoaderTest, TwoLoadsAtOnceMakeOneRequest) {
 class ReadOnlyDirectory {
  public:
   explicit ReadOnlyDirectory(const std::filesystem::path& dir) : dir_(dir) {
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (access(dir_.c_str(), W_OK) == 0) set_immutable(true);
   }
   ~ReadOnlyDirectory() {
@@ -374,8 +380,7 @@ TEST_F(LoaderTest, OtherCallersGetTheGuardErrorWithoutARequest) {
   const shell::FixedCallingView market("market", "https://127.0.0.11/market");
   auto contracts = load(market);
   ASSERT_FALSE(contracts.ok());
-  EXPECT_EQ(contracts.error(),
-            invalid_params_error("Only the local wallet may use this command."));
+  EXPECT_EQ(contracts.error(), invalid_params_error("Only the local wallet may use this command."));
   EXPECT_EQ(server_->request_count(), before);
 }
 

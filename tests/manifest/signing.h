@@ -16,7 +16,8 @@ class TestSigner {
   TestSigner();
 
   std::string public_key_base64() const;
-  Trust trust(std::string url = "https://127.0.0.12/quillchain/market/runtime-manifest/v1.json") const;
+  Trust trust(
+      std::string url = "https://127.0.0.12/quillchain/market/runtime-manifest/v1.json") const;
   std::string trust_text(std::string url) const;
   // Base64 of the signature over the signing context, a zero byte and `payload`.
   std::string sign(std::string_view payload) const;

@@ -1,11 +1,11 @@
 add_library(quill_manifest_test_signing STATIC ${CMAKE_SOURCE_DIR}/tests/manifest/signing.cpp)
-target_link_libraries(quill_manifest_test_signing PUBLIC quill_runtime_manifest PRIVATE PkgConfig::SODIUM)
+target_link_libraries(quill_manifest_test_signing PUBLIC quill_runtime_manifest_core PRIVATE PkgConfig::SODIUM)
 
 quill_unit_test(runtime_manifest_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/runtime_manifest_verification_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/runtime_manifest_reply_test.cpp
-  LIBS quill_runtime_manifest quill_manifest_test_signing
+  LIBS quill_runtime_manifest_core quill_manifest_test_signing
   LABELS runtime_manifest)
 
 # The loader and the HTTPS client against a real HTTPS server on loopback, started by the tests.

@@ -1,20 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "runtime_manifest/compiled_trust.h"
+#include "runtime_manifest/contracts_reply.h"
 #include "runtime_manifest/formats.h"
-#include "runtime_manifest/wallet_contracts.h"
 
 namespace quill::runtime_manifest {
 namespace {
 
 TEST(ContractsReply, IsCompactWithFieldsInOrder) {
-  Runtime runtime{"r\"1", "v6-packs-v1", "0xm", "0xf", "0xp", "0xl", "0xe",
-                  {{"0xm", "0x1"}, {"0xf", "0x2"}}};
+  Runtime runtime{"r\"1", "v6-packs-v1", "0xm", "0xf",
+                  "0xp",  "0xl",         "0xe", {{"0xm", "0x1"}, {"0xf", "0x2"}}};
   ContractsRecord contracts{{runtime}, 12, 1'800'000'000};
-  EXPECT_EQ(contracts_reply(contracts).dump(),
-            R"({"revision":12,"expiresAt":1800000000,"runtimes":[{"id":"r\"1","policy":"v6-packs-v1",)"
-            R"("market":"0xm","factory":"0xf","pot":"0xp","pool":"0xl","entropy":"0xe",)"
-            R"("codeHashes":{"0xf":"0x2","0xm":"0x1"}}]})");
+  EXPECT_EQ(
+      contracts_reply(contracts).dump(),
+      R"({"revision":12,"expiresAt":1800000000,"runtimes":[{"id":"r\"1","policy":"v6-packs-v1",)"
+      R"("market":"0xm","factory":"0xf","pot":"0xp","pool":"0xl","entropy":"0xe",)"
+      R"("codeHashes":{"0xf":"0x2","0xm":"0x1"}}]})");
   EXPECT_EQ(contracts_reply(ContractsRecord{{}, 18446744073709551615u, 3}).dump(),
             R"({"revision":18446744073709551615,"expiresAt":3,"runtimes":[]})");
 }

@@ -74,13 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
     Envelopes, VerifyTest,
     ::testing::Values(
         VerifyCase{"object", [] { return signed_manifest(unchanged); }, true},
-        VerifyCase{"array_of_three",
-                   [] {
-                     const std::string payload = testing::make_manifest(kNow).dump();
-                     return array_envelope(
-                         {"quill-market-runtime-1", payload, signer().sign(payload)});
-                   },
-                   true},
+        VerifyCase{
+            "array_of_three",
+            [] {
+              const std::string payload = testing::make_manifest(kNow).dump();
+              return array_envelope({"quill-market-runtime-1", payload, signer().sign(payload)});
+            },
+            true},
         VerifyCase{"array_of_two",
                    [] {
                      const std::string payload = testing::make_manifest(kNow).dump();
@@ -170,11 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
                      ordered_json manifest = testing::make_manifest(kNow);
                      ordered_json array = ordered_json::array();
                      for (auto& [key, value] : manifest.items()) array.push_back(value);
-                     array[6][0] = ordered_json::array({"runtime-0", "v6-packs-v1",
-                                                        array[6][0]["market"], array[6][0]["factory"],
-                                                        array[6][0]["pot"], array[6][0]["pool"],
-                                                        array[6][0]["entropy"],
-                                                        array[6][0]["codeHashes"]});
+                     array[6][0] = ordered_json::array(
+                         {"runtime-0", "v6-packs-v1", array[6][0]["market"], array[6][0]["factory"],
+                          array[6][0]["pot"], array[6][0]["pool"], array[6][0]["entropy"],
+                          array[6][0]["codeHashes"]});
                      return signer().envelope(array.dump());
                    },
                    true},
@@ -200,9 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase{"revision_largest",
                    [] { return signed_manifest([](auto& m) { m["revision"] = kMaxRevision; }); },
                    true},
-        VerifyCase{"revision_past_largest",
-                   [] { return signed_manifest([](auto& m) { m["revision"] = kMaxRevision + 1; }); },
-                   false},
+        VerifyCase{
+            "revision_past_largest",
+            [] { return signed_manifest([](auto& m) { m["revision"] = kMaxRevision + 1; }); },
+            false},
         VerifyCase{"revision_zero",
                    [] { return signed_manifest([](auto& m) { m["revision"] = 0; }); }, false},
         VerifyCase{"revision_with_fraction",
@@ -255,14 +255,16 @@ INSTANTIATE_TEST_SUITE_P(
                    true, std::numeric_limits<std::uint64_t>::max() - 10},
         VerifyCase{"longest_lifetime",
                    [] {
-                     return signed_manifest(
-                         [](auto& m) { m["expiresAt"] = m["issuedAt"].template get<std::uint64_t>() + 7'776'000; });
+                     return signed_manifest([](auto& m) {
+                       m["expiresAt"] = m["issuedAt"].template get<std::uint64_t>() + 7'776'000;
+                     });
                    },
                    true},
         VerifyCase{"lifetime_one_second_too_long",
                    [] {
-                     return signed_manifest(
-                         [](auto& m) { m["expiresAt"] = m["issuedAt"].template get<std::uint64_t>() + 7'776'001; });
+                     return signed_manifest([](auto& m) {
+                       m["expiresAt"] = m["issuedAt"].template get<std::uint64_t>() + 7'776'001;
+                     });
                    },
                    false},
         VerifyCase{"expires_when_issued",
@@ -276,11 +278,13 @@ INSTANTIATE_TEST_SUITE_P(
                      });
                    },
                    true},
-        VerifyCase{"no_runtimes",
-                   [] { return signed_manifest([](auto& m) { m["runtimes"] = ordered_json::array(); }); },
-                   true},
+        VerifyCase{
+            "no_runtimes",
+            [] { return signed_manifest([](auto& m) { m["runtimes"] = ordered_json::array(); }); },
+            true},
         VerifyCase{"runtimes_256",
-                   [] { return signer().envelope(testing::make_manifest(kNow, 7, 256).dump()); }, true},
+                   [] { return signer().envelope(testing::make_manifest(kNow, 7, 256).dump()); },
+                   true},
         VerifyCase{"runtimes_257",
                    [] { return signer().envelope(testing::make_manifest(kNow, 7, 257).dump()); },
                    false},
@@ -291,16 +295,20 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false},
         VerifyCase{"source_commit_short",
-                   [] { return signed_manifest([](auto& m) { m["sourceCommit"] = std::string(39, '0'); }); },
+                   [] {
+                     return signed_manifest(
+                         [](auto& m) { m["sourceCommit"] = std::string(39, '0'); });
+                   },
                    false}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Runtimes, VerifyTest,
     ::testing::Values(
-        VerifyCase{"same_id",
-                   [] { return signed_manifest([](auto& m) { m["runtimes"][1]["id"] = "runtime-0"; }); },
-                   false},
+        VerifyCase{
+            "same_id",
+            [] { return signed_manifest([](auto& m) { m["runtimes"][1]["id"] = "runtime-0"; }); },
+            false},
         VerifyCase{"same_market",
                    [] {
                      return signed_manifest([](auto& m) {
@@ -335,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase{"sixth_code_hash",
                    [] {
                      return signed_manifest([](auto& m) {
-                       first_runtime(m)["codeHashes"][testing::hex_of(999, 40)] = testing::hex_of(1, 64);
+                       first_runtime(m)["codeHashes"][testing::hex_of(999, 40)] =
+                           testing::hex_of(1, 64);
                      });
                    },
                    false},
@@ -363,9 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::string market = runtime["market"];
                      const std::string hash = code_hash_of(runtime, "market");
                      // The earlier value is invalid; the later one replaces it.
-                     return signer().envelope(
-                         replaced(manifest.dump(), "\"" + market + "\":\"" + hash + "\"",
-                                  "\"" + market + "\":\"0x00\",\"" + market + "\":\"" + hash + "\""));
+                     return signer().envelope(replaced(
+                         manifest.dump(), "\"" + market + "\":\"" + hash + "\"",
+                         "\"" + market + "\":\"0x00\",\"" + market + "\":\"" + hash + "\""));
                    },
                    true},
         VerifyCase{"upper_case_address",
@@ -385,7 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase{"address_too_short",
                    [] {
                      return signer().envelope(replaced(testing::make_manifest(kNow).dump(),
-                                                       testing::hex_of(1, 40), testing::hex_of(1, 38)));
+                                                       testing::hex_of(1, 40),
+                                                       testing::hex_of(1, 38)));
                    },
                    false},
         VerifyCase{"zero_address",
@@ -444,8 +454,9 @@ TEST(VerifyRuntimeManifest, KeepsTheEnvelopeStringsAndTheCacheFormRoundTrips) {
 
   const std::string cached =
       compact_envelope_text({verified->keyId, verified->payload, verified->signature});
-  EXPECT_EQ(cached, R"({"keyId":"quill-market-runtime-1","payload":)" + ordered_json(payload).dump() +
-                        R"(,"signature":")" + verified->signature + "\"}");
+  EXPECT_EQ(cached, R"({"keyId":"quill-market-runtime-1","payload":)" +
+                        ordered_json(payload).dump() + R"(,"signature":")" + verified->signature +
+                        "\"}");
   auto reread = verify_runtime_manifest(cached, signer().trust(), kNow);
   ASSERT_TRUE(reread.ok());
   EXPECT_EQ(reread->payload, payload);
@@ -486,24 +497,23 @@ TEST_P(ValidityTest, AtTheEdgesOfTheWindow) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, ValidityTest,
-                         ::testing::Values(ValidityCase{"issued_ahead_by_the_allowance", kNow, true},
-                                           ValidityCase{"issued_ahead_past_the_allowance", kNow - 1,
-                                                        false},
-                                           ValidityCase{"last_second", kNow + 999, true},
-                                           ValidityCase{"at_expiry", kNow + 1000, false},
-                                           ValidityCase{"after_expiry", kNow + 5000, false}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, ValidityTest,
+    ::testing::Values(ValidityCase{"issued_ahead_by_the_allowance", kNow, true},
+                      ValidityCase{"issued_ahead_past_the_allowance", kNow - 1, false},
+                      ValidityCase{"last_second", kNow + 999, true},
+                      ValidityCase{"at_expiry", kNow + 1000, false},
+                      ValidityCase{"after_expiry", kNow + 5000, false}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(CheckManifestValidity, HandsOnlyTheSupportedPolicyInManifestOrder) {
-  auto verified = verify_runtime_manifest(signed_manifest([](auto& m) {
-                                            m["runtimes"] = ordered_json::array(
-                                                {testing::make_runtime(0, "v6-packs-v2"),
-                                                 testing::make_runtime(1),
-                                                 testing::make_runtime(2, "v6-packs-v1-beta"),
-                                                 testing::make_runtime(3)});
-                                          }),
-                                          signer().trust(), kNow);
+  auto verified = verify_runtime_manifest(
+      signed_manifest([](auto& m) {
+        m["runtimes"] = ordered_json::array(
+            {testing::make_runtime(0, "v6-packs-v2"), testing::make_runtime(1),
+             testing::make_runtime(2, "v6-packs-v1-beta"), testing::make_runtime(3)});
+      }),
+      signer().trust(), kNow);
   ASSERT_TRUE(verified.ok());
   auto contracts = check_manifest_validity(*verified, kNow);
   ASSERT_TRUE(contracts.ok());
@@ -516,11 +526,11 @@ TEST(CheckManifestValidity, HandsOnlyTheSupportedPolicyInManifestOrder) {
 }
 
 TEST(CheckManifestValidity, OtherPoliciesOnlyGiveAnEmptyList) {
-  auto verified = verify_runtime_manifest(signed_manifest([](auto& m) {
-                                            m["runtimes"] = ordered_json::array(
-                                                {testing::make_runtime(0, "v5-packs-v1")});
-                                          }),
-                                          signer().trust(), kNow);
+  auto verified = verify_runtime_manifest(
+      signed_manifest([](auto& m) {
+        m["runtimes"] = ordered_json::array({testing::make_runtime(0, "v5-packs-v1")});
+      }),
+      signer().trust(), kNow);
   ASSERT_TRUE(verified.ok());
   auto contracts = check_manifest_validity(*verified, kNow);
   ASSERT_TRUE(contracts.ok());

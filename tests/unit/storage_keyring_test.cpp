@@ -384,16 +384,22 @@ TEST_F(PromptedCredentialStore, LockedReadPromptsAndTheAnswerDecides) {
   };
   const std::string password = std::getenv("QUILL_TEST_KEYRING_PASSWORD");
   const Case cases[] = {
-      {"type " + password + " key Return", "ok", "1"},
-      {"key Escape", kReadFailure, ""},
+      {"type --window $w " + password + " && xdotool key --window $w Return", "ok", "1"},
+      // Escape closes the window on key press: no key release can follow.
+      {"keydown --window $w Escape", kReadFailure, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     ASSERT_TRUE(runner_->set(kActive, "1"));
     keyring_.lock();
     std::thread user([&] {
-      std::string answer = "timeout 30 xdotool search --sync --onlyvisible --name Unlock"
-                           " windowfocus --sync " + c.answer;
+      // Answers the prompt, then waits until its window is gone so the next case finds its own.
+      std::string answer =
+          "w=$(timeout 30 xdotool search --sync --onlyvisible --name Unlock | head -n 1) && "
+          "xdotool windowfocus --sync $w && xdotool " +
+          c.answer +
+          " && timeout 30 sh -c 'while xdotool search --onlyvisible --name Unlock; do "
+          "sleep 0.1; done' >/dev/null";
       EXPECT_EQ(std::system(answer.c_str()), 0);
     });
     auto result = runner_->get(kActive);

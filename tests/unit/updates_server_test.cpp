@@ -28,8 +28,8 @@ std::string cdn_url(const std::string& path) {
   return "https://" + std::string(deployment::kCdnHost) + path;
 }
 
-std::string package_path() {
-  return std::string("/quillchain/desktop/") + kVersion + "/quill-test.deb";
+std::string package_path(const std::string& version = kVersion) {
+  return "/quillchain/desktop/" + version + "/quill-test.deb";
 }
 
 class UpdateFlow : public ::testing::Test {
@@ -69,7 +69,8 @@ class UpdateFlow : public ::testing::Test {
     const nlohmann::json feed = {
         {"version", version},
         {"platforms",
-         {{"linux-x86_64-deb", {{"url", cdn_url(package_path())}, {"signature", signature}}}}}};
+         {{"linux-x86_64-deb",
+           {{"url", cdn_url(package_path(version))}, {"signature", signature}}}}}};
     write_file(www / "quillchain/desktop/stable/latest.json", feed.dump());
   }
 
@@ -176,6 +177,19 @@ TEST_F(UpdateFlow, ACheckStoresTheUpdateAndCreatesTheBannerOnce) {
   EXPECT_EQ(channel->sent().size(), 1u);
   EXPECT_EQ(shell.banners_created, 1);
   EXPECT_EQ(shell.views["updater"].shown, false);
+
+  // After a failed installation the same version leaves the error in place.
+  set_update_status(updates, kPhaseError, std::nullopt, "x");
+  find_update(updater);
+  EXPECT_EQ(status().phase, "error");
+
+  // A newer version is announced again and undoes the dismissal.
+  publish_feed("0.3.0");
+  find_update(updater);
+  EXPECT_EQ(status(), (UpdateStatus{"0.3.0", "available", std::nullopt, ""}));
+  EXPECT_EQ(channel->sent().size(), 3u);
+  EXPECT_EQ(shell.banners_created, 1);
+  EXPECT_EQ(shell.views["updater"].shown, true);
 }
 
 TEST_F(UpdateFlow, AnAddressOffTheVersionFolderIsIgnored) {
@@ -201,8 +215,8 @@ TEST_F(UpdateFlow, InstallsAVerifiedPackageAndRestarts) {
 
   const auto pushes = channel->parsed();
   ASSERT_GE(pushes.size(), 4u);
-  EXPECT_EQ(pushes.front().dump(),
-            R"({"message":"","phase":"downloading","progress":null,"version":"0.2.0"})");
+  EXPECT_EQ(channel->sent().front(),
+            R"({"version":"0.2.0","phase":"downloading","progress":null,"message":""})");
   EXPECT_EQ(pushes[pushes.size() - 3]["progress"], 100);
   EXPECT_EQ(pushes[pushes.size() - 2]["phase"], "waiting");
   EXPECT_EQ(pushes[pushes.size() - 2]["message"], "Finish your wallet request to restart.");

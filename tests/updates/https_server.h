@@ -30,15 +30,21 @@ class HttpsServer {
     const std::string root_text = root.string();
     const char* argv[] = {"python3",         script.c_str(), root_text.c_str(), host.c_str(),
                           port_text.c_str(), cert.c_str(),   key.c_str(),       nullptr};
-    EXPECT_EQ(posix_spawnp(&pid_, "python3", nullptr, nullptr, const_cast<char**>(argv), environ),
-              0);
+    // A process group of its own: python3 may be a wrapper that starts the interpreter as a child.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    EXPECT_EQ(
+        posix_spawnp(&pid_, "python3", nullptr, &attributes, const_cast<char**>(argv), environ), 0);
+    posix_spawnattr_destroy(&attributes);
     wait_until_listening(host, port);
   }
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;
   ~HttpsServer() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    kill(-pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
 

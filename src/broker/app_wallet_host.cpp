@@ -1,0 +1,111 @@
+#include "broker/app_wallet_host.h"
+
+#include "broker/wallet_popover.h"
+#include "shell/local_scheme_names.h"
+#include "shell/main_thread.h"
+
+namespace quill::broker {
+namespace {
+
+// Runs `work` with the view of that label on the main thread; false when there is none.
+template <class F>
+bool with_view(shell::App& app, std::string_view label, F work) {
+  bool found = false;
+  shell::run_on_main_thread([&] {
+    if (shell::WebView* view = app.web_view(std::string(label))) {
+      found = true;
+      work(*view);
+    }
+  });
+  return found;
+}
+
+template <class T, class F>
+std::optional<T> read_market_window(shell::App& app, F read) {
+  std::optional<T> value;
+  shell::run_on_main_thread([&] {
+    if (shell::Window* window = app.window(std::string(kMarketLabel))) value = read(*window);
+  });
+  return value;
+}
+
+}  // namespace
+
+bool AppWalletHost::web_view_exists(std::string_view label) {
+  return with_view(app_, label, [](shell::WebView&) {});
+}
+
+std::optional<std::string> AppWalletHost::web_view_url(std::string_view label) {
+  std::optional<std::string> url;
+  with_view(app_, label, [&](shell::WebView& view) { url = view.current_url(); });
+  return url;
+}
+
+std::optional<ViewSize> AppWalletHost::market_inner_size() {
+  return read_market_window<ViewSize>(app_, [](shell::Window& window) {
+    shell::PhysicalSize size = window.inner_size();
+    return ViewSize{size.width, size.height};
+  });
+}
+
+std::optional<bool> AppWalletHost::market_window_minimized() {
+  return read_market_window<bool>(app_,
+                                  [](shell::Window& window) { return window.is_minimized(); });
+}
+
+std::optional<bool> AppWalletHost::market_window_focused() {
+  return read_market_window<bool>(app_, [](shell::Window& window) { return window.is_focused(); });
+}
+
+bool AppWalletHost::add_wallet_web_view(ViewSize size) {
+  shell::WebViewOptions options;
+  options.label = std::string(kWalletLabel);
+  options.url = std::string(shell::kLocalScheme) + "://" + std::string(shell::kLocalHost) +
+                std::string(kWalletPagePath);
+  options.bounds = {0, 0, size.width, size.height};
+  options.transparent = true;
+  options.focus_on_create = false;
+  options.hidden = true;
+  options.fill_window = true;
+  options.hooks.on_navigation = wallet_on_navigation;
+  bool added = false;
+  shell::run_on_main_thread([&] {
+    if (shell::Window* window = app_.window(std::string(kMarketLabel))) {
+      added = window->add_web_view(std::move(options)).ok();
+    }
+  });
+  return added;
+}
+
+bool AppWalletHost::set_web_view_shown(std::string_view label, bool shown) {
+  return with_view(app_, label, [shown](shell::WebView& view) {
+    if (shown) {
+      view.show();
+    } else {
+      view.hide();
+    }
+  });
+}
+
+bool AppWalletHost::focus_web_view(std::string_view label) {
+  return with_view(app_, label, [](shell::WebView& view) { view.focus(); });
+}
+
+bool AppWalletHost::set_content_protection(bool enabled) {
+  return read_market_window<bool>(app_,
+                                  [enabled](shell::Window& window) {
+                                    window.set_content_protection(enabled);
+                                    return true;
+                                  })
+      .has_value();
+}
+
+bool AppWalletHost::navigate_web_view(std::string_view label, const std::string& url) {
+  return with_view(app_, label, [&](shell::WebView& view) { view.navigate(url); });
+}
+
+bool AppWalletHost::evaluate_in_web_view(std::string_view label, const std::string& script) {
+  return with_view(app_, label, [&](shell::WebView& view) { view.evaluate_in_page(script); });
+}
+
+}  // namespace quill::broker

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quill::broker {
+
+inline constexpr std::string_view kMarketLabel = "market";
+inline constexpr std::string_view kWalletLabel = "wallet";
+
+struct ViewSize {
+  int width = 0;  // physical pixels
+  int height = 0;
+};
+
+// The window-shell operations of the broker. Callable from any thread: a worker's call is handed
+// to the main loop and waited for. Every web view lives in the `market` window.
+class WalletHost {
+ public:
+  virtual ~WalletHost() = default;
+
+  virtual bool web_view_exists(std::string_view label) = 0;
+  // None when the view is missing or its URL cannot be read.
+  virtual std::optional<std::string> web_view_url(std::string_view label) = 0;
+  // None when the `market` window is missing or its size cannot be read.
+  virtual std::optional<ViewSize> market_inner_size() = 0;
+  // None when the window is missing or its state cannot be read.
+  virtual std::optional<bool> market_window_minimized() = 0;
+  virtual std::optional<bool> market_window_focused() = 0;
+
+  // Adds the hidden, transparent `wallet` web view on the local wallet page, laid over the whole
+  // window without taking the focus.
+  virtual bool add_wallet_web_view(ViewSize size) = 0;
+  virtual bool set_web_view_shown(std::string_view label, bool shown) = 0;
+  virtual bool focus_web_view(std::string_view label) = 0;
+  virtual bool set_content_protection(bool enabled) = 0;
+  virtual bool navigate_web_view(std::string_view label, const std::string& url) = 0;
+  // Runs the script in the page's main world; false when the view is missing.
+  virtual bool evaluate_in_web_view(std::string_view label, const std::string& script) = 0;
+};
+
+}  // namespace quill::broker

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+#include "broker/broker.h"
+#include "broker/wallet_error.h"
+#include "broker/wallet_host.h"
+
+namespace quill::broker {
+
+inline constexpr std::string_view kWalletPagePath = "/wallet.html";
+
+// Creates the hidden `wallet` web view the first time; never shows it and never waits for its
+// page. `loading` stays set until the page registers.
+Result<void, WalletError> open_wallet_popover(Broker& broker, WalletHost& host);
+
+// Keeps the wallet web view on the local wallet page.
+bool wallet_on_navigation(const std::string& url);
+
+}  // namespace quill::broker

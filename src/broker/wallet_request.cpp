@@ -1,0 +1,190 @@
+#include "broker/wallet_request.h"
+
+#include <array>
+#include <utility>
+
+#include <asio/this_coro.hpp>
+
+#include "broker/wallet_popover.h"
+#include "policy/caller_guards.h"
+#include "policy/hex_checks.h"
+
+namespace quill::broker {
+namespace {
+
+using RequestResult = Result<nlohmann::json, WalletError>;
+
+struct AllowedMethod {
+  std::string_view name;
+  MethodAction action;
+};
+
+constexpr std::array<AllowedMethod, 31> kAllowedMethods = {{
+    {"eth_chainId", MethodAction::kChainId},
+    {"net_version", MethodAction::kNetVersion},
+    {"quill_haptic", MethodAction::kHaptic},
+    {"quill_navigate", MethodAction::kNavigate},
+    {"quill_disconnect", MethodAction::kDisconnect},
+    {"eth_requestAccounts", MethodAction::kForwardLong},
+    {"quill_openWallet", MethodAction::kForwardLong},
+    {"eth_accounts", MethodAction::kForward},
+    {"wallet_switchEthereumChain", MethodAction::kForward},
+    {"wallet_addEthereumChain", MethodAction::kForward},
+    {"personal_sign", MethodAction::kForward},
+    {"eth_signTypedData", MethodAction::kForward},
+    {"eth_signTypedData_v4", MethodAction::kForward},
+    {"eth_sendTransaction", MethodAction::kForward},
+    {"quill_transactionSaved", MethodAction::kForward},
+    {"quill_transactionJournal", MethodAction::kForward},
+    {"quill_recoverTransaction", MethodAction::kForward},
+    {"eth_call", MethodAction::kForward},
+    {"eth_estimateGas", MethodAction::kForward},
+    {"eth_blockNumber", MethodAction::kForward},
+    {"eth_getBalance", MethodAction::kForward},
+    {"eth_getCode", MethodAction::kForward},
+    {"eth_getLogs", MethodAction::kForward},
+    {"eth_gasPrice", MethodAction::kForward},
+    {"eth_maxPriorityFeePerGas", MethodAction::kForward},
+    {"eth_feeHistory", MethodAction::kForward},
+    {"eth_getBlockByHash", MethodAction::kForward},
+    {"eth_getBlockByNumber", MethodAction::kForward},
+    {"eth_getTransactionCount", MethodAction::kForward},
+    {"eth_getTransactionByHash", MethodAction::kForward},
+    {"eth_getTransactionReceipt", MethodAction::kForward},
+}};
+
+constexpr const char* kRestarting = "quillmarket is restarting to finish an update.";
+
+std::optional<std::string_view> string_view_of(const nlohmann::json& value) {
+  if (!value.is_string()) return std::nullopt;
+  return std::string_view(value.get_ref<const std::string&>());
+}
+
+// A large request is only a personal_sign of [hex data, address].
+bool is_large_signing_request(std::string_view method, const nlohmann::json& params) {
+  return method == "personal_sign" && params.size() == 2 &&
+         policy::is_hex_data(string_view_of(params[0])) && params[1].is_string() &&
+         policy::is_address(params[1].get_ref<const std::string&>());
+}
+
+// The checks before any action, in order; the action of the method when they all pass.
+Result<std::optional<MethodAction>, WalletError> check_request(const shell::CallingView& caller,
+                                                               Broker& broker,
+                                                               std::string_view method,
+                                                               const nlohmann::json& params) {
+  if (auto page = policy::require_market_page(caller); !page) return fail(page.error());
+  if (!params.is_array()) return fail(invalid_params_error("Invalid wallet parameters."));
+  std::size_t size = 0;
+  try {
+    size = params.dump().size();
+  } catch (const nlohmann::json::exception&) {
+    return fail(invalid_params_error("Invalid parameters."));
+  }
+  if (size > kMaxSigningRequestBytes) return fail(invalid_params_error("Request too large."));
+  if (size > kMaxRequestBytes && !is_large_signing_request(method, params)) {
+    return fail(invalid_params_error("Request too large."));
+  }
+  auto action = wallet_method_action(method);
+  if (!action) return fail(invalid_params_error("Unsupported wallet method."));
+  {
+    std::lock_guard lock(broker.inner_mutex);
+    if (broker.inner.restarting) return fail(invalid_params_error(kRestarting));
+  }
+  return std::optional<MethodAction>(*action);
+}
+
+// Registers the request and sends it to the page, all under one hold of the lock.
+Result<void, WalletError> send_request(Broker& broker, uint64_t id, WalletMessage message,
+                                       OneShot<WalletReply>::Sender reply) {
+  std::lock_guard lock(broker.inner_mutex);
+  BrokerInner& inner = broker.inner;
+  if (inner.restarting) return fail(invalid_params_error(kRestarting));
+  if (inner.pending.size() >= kMaxOpenRequests || inner.in_flight.size() >= kMaxOpenRequests) {
+    return fail(invalid_params_error("Too many wallet requests."));
+  }
+  if (!inner.channel) return fail(wallet_cancelled_error());
+  inner.pending.emplace(id, PendingRequest{message.epoch, std::move(reply)});
+  inner.in_flight.insert(id);
+  if (!send_wallet_message(*inner.channel, std::move(message))) {
+    inner.pending.erase(id);
+    inner.in_flight.erase(id);
+    return fail(wallet_cancelled_error());
+  }
+  return {};
+}
+
+asio::awaitable<RequestResult> forward(const shell::CallingView& caller, Broker& broker,
+                                       WalletHost& host, std::string method, nlohmann::json params,
+                                       std::chrono::steady_clock::duration reply_limit,
+                                       std::chrono::steady_clock::duration ready_limit) {
+  uint64_t epoch = broker.epoch.load();
+  if (auto opened = open_wallet_popover(broker, host); !opened) co_return fail(opened.error());
+
+  auto executor = co_await asio::this_coro::executor;
+  {
+    // Registered before the channel is looked at, so a registration in between is not missed.
+    ReadyNotification::Waiter waiter(broker.ready, executor);
+    bool registered = false;
+    {
+      std::lock_guard lock(broker.inner_mutex);
+      registered = broker.inner.channel != nullptr;
+    }
+    if (!registered && !co_await waiter.wait_for(ready_limit)) {
+      co_return fail(invalid_params_error("Wallet could not load. Reopen the app."));
+    }
+  }
+  if (!policy::require_market_page(caller)) co_return fail(wallet_cancelled_error());
+  if (broker.epoch.load() != epoch) co_return fail(wallet_cancelled_error());
+
+  uint64_t id = broker.next_id.fetch_add(1) + 1;
+  auto [sender, receiver] = OneShot<WalletReply>::make(executor);
+  auto sent = send_request(broker, id, {id, epoch, std::move(method), std::move(params)},
+                           std::move(sender));
+  if (!sent) co_return fail(sent.error());
+
+  auto received = co_await receiver.receive_for(reply_limit);
+  {
+    std::lock_guard lock(broker.inner_mutex);
+    broker.inner.pending.erase(id);
+  }
+  if (received.end == SlotEnd::kValue) co_return std::move(*received.value);
+  co_return fail(wallet_cancelled_error());
+}
+
+}  // namespace
+
+std::optional<MethodAction> wallet_method_action(std::string_view method) {
+  for (const auto& allowed : kAllowedMethods) {
+    if (allowed.name == method) return allowed.action;
+  }
+  return std::nullopt;
+}
+
+asio::awaitable<RequestResult> wallet_request(const shell::CallingView& caller, Broker& broker,
+                                              WalletHost& host, std::string method,
+                                              nlohmann::json params, RelayTimeouts timeouts) {
+  auto checked = check_request(caller, broker, method, params);
+  if (!checked) co_return fail(checked.error());
+  switch (**checked) {
+    case MethodAction::kChainId:
+      co_return nlohmann::json("0x1237");
+    case MethodAction::kNetVersion:
+      co_return nlohmann::json("4663");
+    case MethodAction::kHaptic:
+      co_return nlohmann::json();
+    case MethodAction::kNavigate:
+      cancel_pending_requests(broker);
+      co_return nlohmann::json();
+    case MethodAction::kDisconnect:
+      cancel_pending_requests(broker);
+      break;
+    case MethodAction::kForward:
+    case MethodAction::kForwardLong:
+      break;
+  }
+  auto limit = **checked == MethodAction::kForwardLong ? timeouts.long_reply : timeouts.reply;
+  co_return co_await forward(caller, broker, host, std::move(method), std::move(params), limit,
+                             timeouts.page_ready);
+}
+
+}  // namespace quill::broker

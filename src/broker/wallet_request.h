@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "broker/broker.h"
+#include "broker/wallet_error.h"
+#include "broker/wallet_host.h"
+#include "shell/calling_view.h"
+
+namespace quill::broker {
+
+struct RelayTimeouts {
+  std::chrono::steady_clock::duration page_ready = std::chrono::seconds(15);
+  std::chrono::steady_clock::duration reply = std::chrono::seconds(180);
+  // eth_requestAccounts and quill_openWallet wait for the user.
+  std::chrono::steady_clock::duration long_reply = std::chrono::seconds(1800);
+};
+
+// Every size up to this is accepted for an allowed method.
+inline constexpr std::size_t kMaxRequestBytes = 96'000;
+// Room for the largest hex payload of a personal_sign and the rest of the request.
+inline constexpr std::size_t kMaxSigningRequestBytes = 1'051'648;
+
+enum class MethodAction {
+  kChainId,
+  kNetVersion,
+  kHaptic,
+  kNavigate,
+  kDisconnect,
+  kForward,
+  kForwardLong,
+};
+
+// The action of an allowed wallet method, compared byte for byte; none for any other name.
+std::optional<MethodAction> wallet_method_action(std::string_view method);
+
+// The market page's wallet request: checked, answered locally where it can be, otherwise handed
+// to the wallet page and its answer awaited. Runs as a task of the async run-time.
+asio::awaitable<Result<nlohmann::json, WalletError>> wallet_request(
+    const shell::CallingView& caller, Broker& broker, WalletHost& host, std::string method,
+    nlohmann::json params, RelayTimeouts timeouts = {});
+
+}  // namespace quill::broker

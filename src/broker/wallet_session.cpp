@@ -1,0 +1,110 @@
+#include "broker/wallet_session.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "broker/desktop_event.h"
+#include "deployment_config.h"
+#include "policy/caller_guards.h"
+#include "policy/hex_checks.h"
+#include "policy/parsed_url.h"
+
+namespace quill::broker {
+namespace {
+
+struct Section {
+  std::string_view name;
+  std::string_view path;
+};
+
+constexpr std::array<Section, 4> kSections = {{
+    {"rules", "/profile?tab=rules"},
+    {"profile", "/profile?tab=profile"},
+    {"quests", "/quests"},
+    {"inventory", "/inventory"},
+}};
+
+bool market_page_active(Broker& broker, WalletHost& host) {
+  auto url = host.web_view_url(kMarketLabel);
+  if (!url) return false;
+  shell::FixedCallingView market(std::string(kMarketLabel), std::move(url));
+  if (!policy::require_market_page(market)) return false;
+  auto minimized = host.market_window_minimized();
+  if (!minimized || *minimized) return false;
+  auto focused = host.market_window_focused();
+  if (!focused || !*focused) return false;
+  std::lock_guard lock(broker.inner_mutex);
+  return !broker.inner.restarting;
+}
+
+}  // namespace
+
+Result<void, WalletError> wallet_session(const shell::CallingView& caller, WalletHost& host,
+                                         const std::optional<std::string>& address,
+                                         bool connected) {
+  if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
+  if (address && !policy::is_address(*address))
+    return fail(invalid_params_error("Invalid address."));
+  auto accounts = nlohmann::json::array();
+  if (connected && address) accounts.push_back(*address);
+  emit_desktop_event(host, "accountsChanged", accounts);
+  return {};
+}
+
+Result<nlohmann::ordered_json, WalletError> wallet_context(const shell::CallingView& caller,
+                                                           Broker& broker, WalletHost& host) {
+  if (auto guard = policy::require_local_wallet(caller); !guard) return fail(guard.error());
+  bool active = market_page_active(broker, host);
+  nlohmann::ordered_json context;
+  context["epoch"] = broker.epoch.load();
+  context["active"] = active;
+  return context;
+}
+
+Result<void, WalletError> wallet_visible(const shell::CallingView& caller, Broker& broker,
+                                         WalletHost& host, bool visible) {
+  if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
+  {
+    std::lock_guard lock(broker.inner_mutex);
+    broker.inner.popover_visible = visible;
+  }
+  bool in_front = !visible && host.market_window_focused().value_or(false);
+  emit_desktop_event(host, "visibilityChanged", in_front);
+  const std::string& self = caller.label();
+  if (visible) {
+    if (!host.set_web_view_shown(self, true) || !host.focus_web_view(self)) {
+      return fail(wallet_cancelled_error());
+    }
+    return {};
+  }
+  if (!host.set_web_view_shown(self, false) || !host.set_content_protection(false)) {
+    return fail(wallet_cancelled_error());
+  }
+  if (host.web_view_exists(kMarketLabel)) host.focus_web_view(kMarketLabel);
+  return {};
+}
+
+Result<void, WalletError> wallet_visit(const shell::CallingView& caller, WalletHost& host,
+                                       const std::string& section) {
+  if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
+  const Section* found = nullptr;
+  for (const auto& known : kSections) {
+    if (known.name == section) found = &known;
+  }
+  if (found == nullptr) return fail(invalid_params_error("Unknown profile section."));
+  std::string target =
+      "https://" + std::string(deployment::kMarketHost) + "/market" + std::string(found->path);
+  if (!policy::parse_url(target)) return fail(wallet_cancelled_error());
+  if (!host.navigate_web_view(kMarketLabel, target)) return fail(wallet_cancelled_error());
+  return {};
+}
+
+Result<void, WalletError> wallet_protection(const shell::CallingView& caller, WalletHost& host,
+                                            bool enabled) {
+  if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
+  if (!host.set_content_protection(enabled)) return fail(wallet_cancelled_error());
+  return {};
+}
+
+}  // namespace quill::broker

@@ -1,0 +1,92 @@
+#include "main/update_shell.h"
+
+#include "main/market_window.h"
+#include "platform/app_paths.h"
+#include "shell/local_scheme_names.h"
+#include "shell/main_thread.h"
+#include "updates/banner_guard.h"
+
+namespace quill::market {
+namespace {
+
+shell::PhysicalBounds to_shell(updates::PhysicalBounds b) {
+  return {static_cast<int>(b.x), static_cast<int>(b.y), static_cast<int>(b.width),
+          static_cast<int>(b.height)};
+}
+
+// Runs `work` on the web view of that label on the main thread; false when it does not exist.
+template <class F>
+bool with_view(shell::App& app, std::string_view label, F work) {
+  bool found = false;
+  shell::run_on_main_thread([&] {
+    if (shell::WebView* view = app.web_view(std::string(label))) {
+      found = true;
+      work(*view);
+    }
+  });
+  return found;
+}
+
+}  // namespace
+
+std::optional<updates::PhysicalSize> ShellUpdateHost::market_inner_size() {
+  std::optional<updates::PhysicalSize> size;
+  shell::run_on_main_thread([&] {
+    if (shell::Window* window = app_.window(kMarketLabel)) {
+      auto inner = window->inner_size();
+      size = updates::PhysicalSize{static_cast<uint32_t>(inner.width), static_cast<uint32_t>(inner.height)};
+    }
+  });
+  return size;
+}
+
+std::optional<double> ShellUpdateHost::market_scale_factor() {
+  std::optional<double> scale;
+  shell::run_on_main_thread([&] {
+    if (shell::Window* window = app_.window(kMarketLabel)) scale = window->scale_factor();
+  });
+  return scale;
+}
+
+bool ShellUpdateHost::web_view_exists(std::string_view label) {
+  return with_view(app_, label, [](shell::WebView&) {});
+}
+
+bool ShellUpdateHost::set_web_view_bounds(std::string_view label, updates::PhysicalBounds bounds) {
+  return with_view(app_, label, [&](shell::WebView& view) { view.set_bounds(to_shell(bounds)); });
+}
+
+bool ShellUpdateHost::set_web_view_shown(std::string_view label, bool shown) {
+  return with_view(app_, label, [&](shell::WebView& view) { shown ? view.show() : view.hide(); });
+}
+
+bool ShellUpdateHost::focus_web_view(std::string_view label) {
+  return with_view(app_, label, [](shell::WebView& view) { view.focus(); });
+}
+
+bool ShellUpdateHost::create_banner_web_view(updates::PhysicalBounds initial) {
+  bool created = false;
+  shell::run_on_main_thread([&] {
+    shell::Window* window = app_.window(kMarketLabel);
+    if (window == nullptr) return;
+    shell::WebViewOptions options;
+    options.label = std::string(updates::kBannerViewLabel);
+    options.url = std::string(shell::kLocalScheme) + "://" + std::string(shell::kLocalHost) + "/updater.html";
+    options.bounds = to_shell(initial);
+    options.focus_on_create = false;
+    options.hooks.on_navigation = [](const std::string& url) { return updates::updater_on_navigation(url); };
+    options.hooks.on_new_window = [](const std::string& url) { updates::updater_on_new_window(url); };
+    created = window->add_web_view(std::move(options)).ok();
+  });
+  return created;
+}
+
+std::optional<std::filesystem::path> ShellUpdateHost::application_data_dir() {
+  return platform::application_data_directory();
+}
+
+void ShellUpdateHost::restart_program() {
+  shell::post_to_main_thread([this] { app_.request_restart(); });
+}
+
+}  // namespace quill::market
