@@ -25,6 +25,7 @@ class AppWalletHost final : public WalletHost {
   bool set_content_protection(bool enabled) override;
   bool navigate_web_view(std::string_view label, const std::string& url) override;
   bool evaluate_in_web_view(std::string_view label, const std::string& script) override;
+  void lay_out_views() override { app_.lay_out_views(); }
 
  private:
   shell::App& app_;

@@ -69,6 +69,7 @@ Result<void, WalletError> wallet_visible(const shell::CallingView& caller, Broke
     std::lock_guard lock(broker.inner_mutex);
     broker.inner.popover_visible = visible;
   }
+  host.lay_out_views();
   bool in_front = !visible && host.market_window_focused().value_or(false);
   emit_desktop_event(host, "visibilityChanged", in_front);
   const std::string& self = caller.label();

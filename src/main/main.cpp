@@ -16,6 +16,7 @@
 #include "main/dispatch_command.h"
 #include "main/market_window.h"
 #include "main/second_launch.h"
+#include "main/update_wiring.h"
 #include "metrics/metrics.h"
 #include "platform/single_instance.h"
 #include "runtime_manifest/runtime_manifests.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   if (!client) die("native manifest HTTP client: " + client.error());
   app.manage(std::make_shared<runtime_manifest::RuntimeManifests>(std::move(*client)));
   app.manage(std::make_shared<updater::UpdaterService>(updater::compiled_updater_settings()));
+  app.manage(std::make_shared<market::UpdateWiring>(app, *app.state<broker::Broker>()));
 
   app.set_dispatcher([&app](shell::Invocation call) { return commands::dispatch_command(app, std::move(call)); });
   app.set_setup(market::setup_app);

@@ -5,11 +5,32 @@
 #include "broker/desktop_event.h"
 #include "main/compiled_context.h"
 #include "main/market_hooks.h"
+#include "main/update_wiring.h"
 #include "policy/parsed_url.h"
 #include "shell/asset_table.h"
+#include "updater/updater_service.h"
+#include "updates/banner_layout.h"
+#include "updates/update_checks.h"
+#include "updates/updates.h"
 
 namespace quill::market {
 namespace {
+
+// The market view and the update banner share the window; the banner layout places both.
+void install_view_layout(shell::App& app) {
+  auto* updates = app.state<updates::Updates>();
+  auto* wiring = app.state<UpdateWiring>();
+  if (updates == nullptr || wiring == nullptr) return;
+  app.set_view_layout([updates, wiring] { updates::place_update_banner(*updates, wiring->shell, wiring->gate); });
+}
+
+void start_update_checks(shell::App& app) {
+  auto* updates = app.state<updates::Updates>();
+  auto* wiring = app.state<UpdateWiring>();
+  auto* updater = app.state<updater::UpdaterService>();
+  if (updates == nullptr || wiring == nullptr || updater == nullptr) return;
+  app.runtime().spawn(updates::run_update_checks(*updates, wiring->shell, wiring->gate, *updater, app.runtime()));
+}
 
 Result<std::string> asset_text(std::string_view path) {
   const shell::CompressedAsset* asset = shell::find_asset(path);
@@ -63,6 +84,8 @@ Result<void> setup_app(shell::App& app) {
 
   window->set_event_handler(
       [&app](const shell::WindowEvent& event) { handle_window_event(app, event); });
+  install_view_layout(app);
+  start_update_checks(app);
   return {};
 }
 
@@ -71,6 +94,7 @@ void handle_window_event(shell::App& app, const shell::WindowEvent& event) {
   if (broker == nullptr) return;
   if (event.kind == shell::WindowEvent::Kind::kCloseRequested) return close_requested(app, *broker);
 
+  app.lay_out_views();
   shell::Window* window = app.window(kMarketLabel);
   shell::WebView* wallet = app.web_view(std::string(broker::kWalletLabel));
   if (window != nullptr && wallet != nullptr) {

@@ -26,8 +26,10 @@ std::mutex* storage_lock(shell::App& app) {
 asio::awaitable<void> storage_get_frame(shell::App& app, shell::Invocation call) {
   auto key = text_arg(call, "key");
   if (!key) co_return refuse(call, key.error());
-  answer(call, co_await storage::storage_get(*call.caller, app.runtime(), *storage_lock(app),
-                                             storage_location(), std::move(*key)));
+  const auto where = storage_location();
+  auto done = co_await storage::storage_get(*call.caller, app.runtime(), *storage_lock(app), where,
+                                            std::move(*key));
+  answer(call, done);
 }
 
 asio::awaitable<void> storage_set_frame(shell::App& app, shell::Invocation call) {
@@ -35,22 +37,28 @@ asio::awaitable<void> storage_set_frame(shell::App& app, shell::Invocation call)
   if (!key) co_return refuse(call, key.error());
   auto value = text_arg(call, "value");
   if (!value) co_return refuse(call, value.error());
-  answer(call, co_await storage::storage_set(*call.caller, app.runtime(), *storage_lock(app),
-                                             storage_location(), std::move(*key), std::move(*value)));
+  const auto where = storage_location();
+  auto done = co_await storage::storage_set(*call.caller, app.runtime(), *storage_lock(app), where,
+                                            std::move(*key), std::move(*value));
+  answer(call, done);
 }
 
 asio::awaitable<void> storage_delete_frame(shell::App& app, shell::Invocation call) {
   auto key = text_arg(call, "key");
   if (!key) co_return refuse(call, key.error());
-  answer(call, co_await storage::storage_delete(*call.caller, app.runtime(), *storage_lock(app),
-                                                storage_location(), std::move(*key)));
+  const auto where = storage_location();
+  auto done = co_await storage::storage_delete(*call.caller, app.runtime(), *storage_lock(app),
+                                               where, std::move(*key));
+  answer(call, done);
 }
 
 asio::awaitable<void> wallet_contracts_frame(shell::App& app, shell::Invocation call) {
   auto manifests = state_arg<runtime_manifest::RuntimeManifests>(app, call, "state");
   if (!manifests) co_return refuse(call, manifests.error());
-  answer(call, co_await runtime_manifest::wallet_contracts(*call.caller, **manifests, app.runtime(),
-                                                           platform::application_data_directory()));
+  const auto data_dir = platform::application_data_directory();
+  auto done = co_await runtime_manifest::wallet_contracts(*call.caller, **manifests, app.runtime(),
+                                                          data_dir);
+  answer(call, done);
 }
 
 }  // namespace quill::commands

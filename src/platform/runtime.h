@@ -31,24 +31,29 @@ class Runtime {
   }
 
   // Runs `work` on the blocking pool and resumes the caller on its own executor afterwards.
+  // Each task is made in a statement of its own: GCC 12 destroys a temporary inside a co_await
+  // expression twice, so callers should also pass named values, not temporaries.
   template <class F>
   asio::awaitable<std::invoke_result_t<F>> run_blocking(F work) {
     using R = std::invoke_result_t<F>;
     if constexpr (std::is_void_v<R>) {
-      co_await asio::co_spawn(
-          blocking_, [work = std::move(work)]() mutable -> asio::awaitable<void> {
+      auto task = asio::co_spawn(
+          blocking_,
+          [work = std::move(work)]() mutable -> asio::awaitable<void> {
             work();
             co_return;
           },
           asio::use_awaitable);
+      co_await std::move(task);
     } else {
       // Asio hands results over default-constructed first; Result has no default.
-      auto result = co_await asio::co_spawn(
+      auto task = asio::co_spawn(
           blocking_,
           [work = std::move(work)]() mutable -> asio::awaitable<std::optional<R>> {
             co_return std::optional<R>(work());
           },
           asio::use_awaitable);
+      std::optional<R> result = co_await std::move(task);
       co_return std::move(*result);
     }
   }

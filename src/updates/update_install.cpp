@@ -8,7 +8,7 @@
 #include "updates/banner_commands.h"
 #include "updates/banner_guard.h"
 #include "updates/download_progress.h"
-#include "updates/recovery_records.h"
+#include "storage/recovery_files.h"
 
 namespace quill::updates {
 namespace {
@@ -87,9 +87,8 @@ asio::awaitable<CommandResult> update_install(Updates& updates, const shell::Cal
   set_update_status(updates, kPhaseWaiting, std::nullopt, kWaitingMessage);
   const auto data_dir = shell.application_data_dir();
   if (!data_dir) co_return fail_attempt(updates, broker, kRecoveryUnchecked);
-  const auto recovery_dir = *data_dir / "recovery";
   const auto deadline = std::chrono::steady_clock::now() + timings.idle_limit;
-  while (!broker.begin_restart_if_idle([&] { return has_no_recovery_record(recovery_dir); })) {
+  while (!broker.begin_restart_if_idle([&] { return storage::recovery_directory_is_clear(*data_dir); })) {
     if (std::chrono::steady_clock::now() >= deadline)
       co_return fail_attempt(updates, broker, kNotIdle);
     co_await sleep_for(timings.idle_poll);

@@ -97,14 +97,14 @@ TEST(WalletVisible, TellsTheMarketPageBeforeShowingAndHandsTheFocusBack) {
   ASSERT_TRUE(wallet_visible(wallet, broker, host, false).ok());
   EXPECT_EQ(host.state().calls, (std::vector<std::string>{
                                     "protect on",
-                                    event("visibilityChanged", false),
+                                    "layout", event("visibilityChanged", false),
                                     "show wallet",
                                     "focus wallet",
-                                    event("visibilityChanged", true),
+                                    "layout", event("visibilityChanged", true),
                                     "hide wallet",
                                     "protect off",
                                     "focus market",
-                                    event("visibilityChanged", false),
+                                    "layout", event("visibilityChanged", false),
                                     "hide wallet",
                                     "protect off",
                                     "focus market",

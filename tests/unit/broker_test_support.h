@@ -130,6 +130,7 @@ class FakeHost final : public WalletHost {
   bool evaluate_in_web_view(std::string_view label, const std::string& script) override {
     return web_view_exists(label) && record("eval " + script);
   }
+  void lay_out_views() override { record("layout"); }
 
   State state() { return locked(); }
   void update(const std::function<void(State&)>& change) {

@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "updates/download_progress.h"
-#include "updates/recovery_records.h"
 
 namespace quill::updates {
 namespace {
@@ -39,25 +38,6 @@ TEST(DownloadProgress, NoneAfterANumberIsAChange) {
   DownloadProgress progress;
   EXPECT_EQ(progress.add_chunk(10, 100), Push{10});
   EXPECT_EQ(progress.add_chunk(10, std::nullopt), Push{kNull});
-}
-
-TEST(RecoveryRecords, OnlyRecordNamesBlockAndAMissingDirectoryIsEmpty) {
-  const auto root = std::filesystem::path(::testing::TempDir()) / "updates-recovery";
-  std::filesystem::remove_all(root);
-  EXPECT_TRUE(has_no_recovery_record(root / "recovery"));
-
-  std::filesystem::create_directories(root / "recovery");
-  std::ofstream(root / "recovery" / ".tmpa1b2c3");
-  std::ofstream(root / "recovery" / "quillmarket.broadcast");
-  std::filesystem::create_directory(root / "recovery" / "xquillmarket.broadcast.y");
-  EXPECT_TRUE(has_no_recovery_record(root / "recovery"));
-
-  std::filesystem::create_directory(root / "recovery" / "quillmarket.broadcast.4663.0xab.json");
-  EXPECT_FALSE(has_no_recovery_record(root / "recovery"));
-
-  std::ofstream(root / "plain-file");
-  EXPECT_FALSE(has_no_recovery_record(root / "plain-file"));
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

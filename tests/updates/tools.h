@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 // Helpers for tests that drive real tools (minisign, dpkg-deb, dpkg) in a scratch directory.
 
 #include <cstdlib>
@@ -12,8 +14,9 @@
 
 namespace quill::updates::testing {
 
+// CTest runs test cases as parallel processes: each gets a directory of its own.
 inline std::filesystem::path fresh_directory(const std::string& name) {
-  const auto path = std::filesystem::path(::testing::TempDir()) / name;
+  const auto path = std::filesystem::path(::testing::TempDir()) / (name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(path);
   std::filesystem::create_directories(path);
   return path;
