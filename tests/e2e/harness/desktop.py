@@ -8,13 +8,6 @@ import time
 from .stack_files import program
 
 
-def _free_display():
-    for number in range(90, 200):
-        if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
-            return f":{number}"
-    raise RuntimeError("no free X display")
-
-
 class Desktop:
     """Xvfb with openbox; every process it starts is stopped on exit."""
 
@@ -24,10 +17,14 @@ class Desktop:
         self.home = tempfile.mkdtemp(prefix="quill-home-")
 
     def __enter__(self):
-        self.display = _free_display()
+        # Xvfb picks a free display itself and writes its number, so parallel tests never collide.
+        read_end, write_end = os.pipe()
         self.processes.append(subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", self.size, "-nolisten", "tcp"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size, "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            self.display = ":" + numbers.readline().strip()
         self._wait_for_display()
         self.processes.append(subprocess.Popen(
             ["openbox", "--sm-disable"], env=self.env(),
