@@ -28,3 +28,5 @@ file(READ ${QUILL_TEST_STACK_DIR}/update.pub.b64 update_pub)
 string(STRIP "${update_pub}" update_pub)
 set(QUILL_UPDATE_PUBLIC_KEY ${update_pub} CACHE STRING "" FORCE)
 set(QUILL_TEST_CA_FILE ${QUILL_TEST_STACK_DIR}/tls.crt CACHE FILEPATH "" FORCE)
+# Update packages go into the stack's dpkg root (see make_keys.sh), not into the machine.
+set(QUILL_INSTALL_COMMAND "${QUILL_TEST_STACK_DIR}/install-package.sh;{}" CACHE STRING "" FORCE)

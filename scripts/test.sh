@@ -9,7 +9,7 @@ jobs=$(nproc)
 
 cmake --preset test
 cmake --build build/test -j"$jobs"
-ctest --test-dir build/test --output-on-failure -j"$jobs" -LE "e2e|fuzz|tsan"
+ctest --test-dir build/test --output-on-failure -j"$jobs" -LE "e2e|fuzz"
 ctest --test-dir build/test --output-on-failure -L e2e -j4
 
 # Fuzzers need clang's libFuzzer.

@@ -3,41 +3,27 @@
 #include "broker/wallet_popover.h"
 #include "shell/local_scheme_names.h"
 #include "shell/main_thread.h"
+#include "shell/view_access.h"
 
 namespace quill::broker {
 namespace {
 
-// Runs `work` with the view of that label on the main thread; false when there is none.
-template <class F>
-bool with_view(shell::App& app, std::string_view label, F work) {
-  bool found = false;
-  shell::run_on_main_thread([&] {
-    if (shell::WebView* view = app.web_view(std::string(label))) {
-      found = true;
-      work(*view);
-    }
-  });
-  return found;
-}
+using shell::with_web_view;
 
 template <class T, class F>
 std::optional<T> read_market_window(shell::App& app, F read) {
-  std::optional<T> value;
-  shell::run_on_main_thread([&] {
-    if (shell::Window* window = app.window(std::string(kMarketLabel))) value = read(*window);
-  });
-  return value;
+  return shell::read_window<T>(app, kMarketLabel, read);
 }
 
 }  // namespace
 
 bool AppWalletHost::web_view_exists(std::string_view label) {
-  return with_view(app_, label, [](shell::WebView&) {});
+  return with_web_view(app_, label, [](shell::WebView&) {});
 }
 
 std::optional<std::string> AppWalletHost::web_view_url(std::string_view label) {
   std::optional<std::string> url;
-  with_view(app_, label, [&](shell::WebView& view) { url = view.current_url(); });
+  with_web_view(app_, label, [&](shell::WebView& view) { url = view.current_url(); });
   return url;
 }
 
@@ -78,7 +64,7 @@ bool AppWalletHost::add_wallet_web_view(ViewSize size) {
 }
 
 bool AppWalletHost::set_web_view_shown(std::string_view label, bool shown) {
-  return with_view(app_, label, [shown](shell::WebView& view) {
+  return with_web_view(app_, label, [shown](shell::WebView& view) {
     if (shown) {
       view.show();
     } else {
@@ -88,7 +74,7 @@ bool AppWalletHost::set_web_view_shown(std::string_view label, bool shown) {
 }
 
 bool AppWalletHost::focus_web_view(std::string_view label) {
-  return with_view(app_, label, [](shell::WebView& view) { view.focus(); });
+  return with_web_view(app_, label, [](shell::WebView& view) { view.focus(); });
 }
 
 bool AppWalletHost::set_content_protection(bool enabled) {
@@ -101,11 +87,11 @@ bool AppWalletHost::set_content_protection(bool enabled) {
 }
 
 bool AppWalletHost::navigate_web_view(std::string_view label, const std::string& url) {
-  return with_view(app_, label, [&](shell::WebView& view) { view.navigate(url); });
+  return with_web_view(app_, label, [&](shell::WebView& view) { view.navigate(url); });
 }
 
 bool AppWalletHost::evaluate_in_web_view(std::string_view label, const std::string& script) {
-  return with_view(app_, label, [&](shell::WebView& view) { view.evaluate_in_page(script); });
+  return with_web_view(app_, label, [&](shell::WebView& view) { view.evaluate_in_page(script); });
 }
 
 }  // namespace quill::broker

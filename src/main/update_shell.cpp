@@ -4,6 +4,7 @@
 #include "platform/app_paths.h"
 #include "shell/local_scheme_names.h"
 #include "shell/main_thread.h"
+#include "shell/view_access.h"
 #include "updates/banner_guard.h"
 
 namespace quill::market {
@@ -14,54 +15,34 @@ shell::PhysicalBounds to_shell(updates::PhysicalBounds b) {
           static_cast<int>(b.height)};
 }
 
-// Runs `work` on the web view of that label on the main thread; false when it does not exist.
-template <class F>
-bool with_view(shell::App& app, std::string_view label, F work) {
-  bool found = false;
-  shell::run_on_main_thread([&] {
-    if (shell::WebView* view = app.web_view(std::string(label))) {
-      found = true;
-      work(*view);
-    }
-  });
-  return found;
-}
-
 }  // namespace
 
 std::optional<updates::PhysicalSize> ShellUpdateHost::market_inner_size() {
-  std::optional<updates::PhysicalSize> size;
-  shell::run_on_main_thread([&] {
-    if (shell::Window* window = app_.window(kMarketLabel)) {
-      auto inner = window->inner_size();
-      size = updates::PhysicalSize{static_cast<uint32_t>(inner.width), static_cast<uint32_t>(inner.height)};
-    }
+  return shell::read_window<updates::PhysicalSize>(app_, kMarketLabel, [](shell::Window& window) {
+    auto inner = window.inner_size();
+    return updates::PhysicalSize{static_cast<uint32_t>(inner.width), static_cast<uint32_t>(inner.height)};
   });
-  return size;
 }
 
 std::optional<double> ShellUpdateHost::market_scale_factor() {
-  std::optional<double> scale;
-  shell::run_on_main_thread([&] {
-    if (shell::Window* window = app_.window(kMarketLabel)) scale = window->scale_factor();
-  });
-  return scale;
+  return shell::read_window<double>(app_, kMarketLabel,
+                                    [](shell::Window& window) { return window.scale_factor(); });
 }
 
 bool ShellUpdateHost::web_view_exists(std::string_view label) {
-  return with_view(app_, label, [](shell::WebView&) {});
+  return shell::with_web_view(app_, label, [](shell::WebView&) {});
 }
 
 bool ShellUpdateHost::set_web_view_bounds(std::string_view label, updates::PhysicalBounds bounds) {
-  return with_view(app_, label, [&](shell::WebView& view) { view.set_bounds(to_shell(bounds)); });
+  return shell::with_web_view(app_, label, [&](shell::WebView& view) { view.set_bounds(to_shell(bounds)); });
 }
 
 bool ShellUpdateHost::set_web_view_shown(std::string_view label, bool shown) {
-  return with_view(app_, label, [&](shell::WebView& view) { shown ? view.show() : view.hide(); });
+  return shell::with_web_view(app_, label, [&](shell::WebView& view) { shown ? view.show() : view.hide(); });
 }
 
 bool ShellUpdateHost::focus_web_view(std::string_view label) {
-  return with_view(app_, label, [](shell::WebView& view) { view.focus(); });
+  return shell::with_web_view(app_, label, [](shell::WebView& view) { view.focus(); });
 }
 
 bool ShellUpdateHost::create_banner_web_view(updates::PhysicalBounds initial) {

@@ -1,9 +1,9 @@
 #!/bin/sh
-# Runs one end-to-end test module in a network namespace of its own, so that its servers can take
-# port 443 of the loopback test hosts while other tests do the same, inside a private D-Bus session.
+# Runs python with the given arguments in a network namespace of its own, so that its servers can
+# take port 443 of the loopback test hosts while other runs do the same, inside a private D-Bus
+# session. Used for the end-to-end tests and the benchmarks that drive the real program.
 set -eu
-module=$1
 exec unshare --net sh -c '
   ip link set lo up
-  exec dbus-run-session -- "$0" -m unittest -v "$1"
-' "${PYTHON:-python3}" "$module"
+  exec dbus-run-session -- "$@"
+' sh "${PYTHON:-python3}" "$@"

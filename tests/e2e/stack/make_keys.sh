@@ -3,8 +3,22 @@
 # once. The hosts are loopback addresses so that every server can listen on port 443.
 set -eu
 dir=$1
-[ -f "$dir/done" ] && exit 0
 mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+
+# Test builds install update packages into a dpkg root under the stack directory, never into the
+# machine. Written on every configure so that it follows the build tree.
+cat > "$dir/install-package.sh" <<SCRIPT
+#!/bin/sh
+set -eu
+root="$dir/dpkg-root"
+mkdir -p "\$root/var/lib/dpkg/info" "\$root/var/lib/dpkg/updates" "\$root/var/lib/dpkg/triggers"
+touch "\$root/var/lib/dpkg/status" "\$root/var/lib/dpkg/available"
+exec dpkg --root="\$root" --log="\$root/dpkg.log" --force-not-root --force-script-chrootless -i "\$1"
+SCRIPT
+chmod 755 "$dir/install-package.sh"
+
+[ -f "$dir/done" ] && exit 0
 cd "$dir"
 
 cat > hosts.env <<HOSTS

@@ -3,7 +3,9 @@
 //   { do: [[command, args], ...], result: value } runs the commands in order, then answers value;
 //   { failure: {code, message} } answers that failure;
 //   { report: true } answers { message, done } (the wallet message and the commands' outcomes);
-//   { finish: false } leaves the id in flight.
+//   { finish: false } leaves the id in flight;
+//   { held: true } answers the methods of the requests it holds, oldest first;
+//   { probe: true } answers what this page can learn about its own origin (see probe below).
 // A request without a plan is held until a cancel message arrives.
 const shell = window.__QUILL_SHELL__;
 const held = new Map();
@@ -30,10 +32,53 @@ function draw_panel() {
   document.body.append(panel);
 }
 
+const ASSETS = [
+  '/wallet.html', '/index.html', '/wallet.js', '/wallet.css', '/market-wallet.css', '/cat.svg',
+  '/Supreme.ttf', '/ClashDisplay.ttf', '/updater.html', '/updater.js', '/updater.css',
+  '/bridge.js', '/metrics.js',
+];
+
+const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
+
+// Fetches every asset from this page's own origin and adds an inline script; reports each fetch
+// (status, policy header, SHA-256 of the body, or the error), whether the inline script ran and
+// the policy violations seen.
+async function probe() {
+  const violations = [];
+  document.addEventListener('securitypolicyviolation', (event) =>
+    violations.push({
+      directive: event.violatedDirective,
+      blocked: event.blockedURI,
+      policy: event.originalPolicy,
+    }),
+  );
+  window.__standinInlineRan = false;
+  const inline = document.createElement('script');
+  inline.textContent = 'window.__standinInlineRan = true;';
+  document.head.append(inline);
+  const assets = {};
+  for (const path of ASSETS) {
+    try {
+      const response = await fetch(path);
+      assets[path] = {
+        status: response.status,
+        policy: response.headers.get('Content-Security-Policy'),
+        sha256: hex(await crypto.subtle.digest('SHA-256', await response.arrayBuffer())),
+      };
+    } catch (error) {
+      assets[path] = { error: String(error) };
+    }
+  }
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  return { origin: location.href, inlineRan: window.__standinInlineRan, violations, assets };
+}
+
 async function answer(message, plan, done) {
   let reply;
   if (plan.failure !== undefined) reply = { failure: plan.failure };
   else if (plan.report) reply = { result: { message, done } };
+  else if (plan.held) reply = { result: [...held.values()].map((m) => m.method) };
+  else if (plan.probe) reply = { result: await probe() };
   else reply = { result: plan.result };
   await call('wallet_result', { id: message.id, epoch: message.epoch, ...reply });
   if (plan.finish !== false) await call('wallet_finished', { id: message.id });

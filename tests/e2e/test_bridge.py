@@ -1,0 +1,70 @@
+"""The market page bridge in the real program: fixture market pages check what they get and post
+their findings; the stand-in wallet page holds and answers the forwarded requests."""
+import json
+import unittest
+
+from tests.e2e.harness.desktop import Desktop
+from tests.e2e.harness.fixtures import fixture
+from tests.e2e.harness.servers import HttpsServer, Route
+from tests.e2e.harness.stack_files import hosts
+
+# Addresses the shell loads but where the bridge must stay away, each with a declaration; the
+# first ones are allowed routes with a missing or wrong declaration.
+INERT_PAGES = [
+    "/market?meta=none",
+    "/market?meta=no-product",
+    "/market?meta=wrong-product",
+    "/market?meta=no-policy",
+    "/market?meta=wrong-policy",
+    "/market//?meta=declared",
+    "/market?meta=declared&q=%zz",
+    "/market?meta=declared&x=/%2e%2e/",
+    "/market/inventory?meta=declared#/./",
+]
+
+
+def sequence():
+    return [f"{path.split('?')[0]}?step={i}&{path.split('?')[1]}" for i, path in enumerate(INERT_PAGES)]
+
+
+def run_page(page, results=1, **routes):
+    """Serves `page` as the market page (and at `routes`), starts the program, returns the results."""
+    served = {"/market": Route(page), **{path: Route(body) for path, body in routes.items()}}
+    with HttpsServer(hosts()["MARKET_HOST"], served) as server, Desktop() as desktop:
+        desktop.start_program()
+        desktop.wait_for_window()
+        return [server.result(timeout=60) for _ in range(results)]
+
+
+class Bridge(unittest.TestCase):
+    def assert_passed(self, result):
+        failed = [check for check in result["checks"] if not check["ok"]]
+        self.assertEqual(failed, [], json.dumps(result, indent=1))
+        self.assertTrue(result["ok"])
+
+    def test_a_declared_page_gets_the_bridge_in_its_top_frame(self):
+        (result,) = run_page(fixture("bridge", "declared.html"))
+        self.assert_passed(result)
+
+    def test_pages_that_do_not_qualify_stay_without_a_bridge(self):
+        page = fixture("bridge", "inert.html", sequence=json.dumps(sequence()))
+        results = run_page(page, results=len(INERT_PAGES), **{"/market//": page, "/market/inventory": page})
+        self.assertEqual([r["step"] for r in results], list(range(len(INERT_PAGES))))
+        for result in results:
+            self.assert_passed(result)
+
+    def test_leaving_the_routes_silences_the_provider_but_is_still_reported(self):
+        (result,) = run_page(fixture("bridge", "route-leave.html"))
+        self.assert_passed(result)
+
+    def test_the_33rd_request_under_way_is_refused(self):
+        (result,) = run_page(fixture("bridge", "pending-limit.html"))
+        self.assert_passed(result)
+
+    def test_the_profile_button_opens_the_wallet_unless_it_asks_to_connect(self):
+        (result,) = run_page(fixture("bridge", "profile-button.html"))
+        self.assert_passed(result)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,290 @@
+"""The update flow end to end: a signed feed on the CDN host, the banner docked under the market
+view, the download, the wait for the wallet, the install into the test dpkg root and the restart."""
+import base64
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from tests.e2e.harness.desktop import Desktop
+from tests.e2e.harness.fixtures import fixture
+from tests.e2e.harness.servers import HttpsServer, Route
+from tests.e2e.harness.stack_files import build_dir, hosts, stack_file
+
+VERSION = "0.1.3"
+FEED_PATH = "/quillchain/desktop/stable/latest.json"
+PACKAGE_PATH = f"/quillchain/desktop/{VERSION}/quillmarket_{VERSION}_all.deb"
+BANNER_HEIGHT = 76
+
+MARKET = (34, 170, 102)
+BANNER = (14, 14, 17)
+BORDER = (42, 42, 49)
+ACCENT = (255, 84, 26)
+ACCENT_DISABLED = (146, 52, 22)  # the accent at opacity 0.55 over the banner
+TRACK = (28, 28, 33)
+RESTARTING = {"error": {"code": -32602, "message": "quillmarket is restarting to finish an update."}}
+
+
+def dpkg_root():
+    return stack_file("dpkg-root")
+
+
+def build_package(work, name, preinst=None):
+    """A tiny Debian package of this version; `preinst` is its pre-installation script."""
+    tree = os.path.join(work, name)
+    os.makedirs(os.path.join(tree, "DEBIAN"))
+    os.makedirs(os.path.join(tree, "usr", "share", "quillmarket"))
+    with open(os.path.join(tree, "usr", "share", "quillmarket", "release"), "w") as f:
+        f.write(f"{name} {VERSION}\n")
+    with open(os.path.join(tree, "DEBIAN", "control"), "w") as f:
+        f.write(f"Package: quillmarket\nVersion: {VERSION}\nArchitecture: all\n"
+                "Maintainer: quillmarket tests <tests@example.invalid>\nDescription: update test package\n")
+    if preinst:
+        script = os.path.join(tree, "DEBIAN", "preinst")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\n" + preinst)
+        os.chmod(script, 0o755)
+    package = tree + ".deb"
+    subprocess.run(["dpkg-deb", "--root-owner-group", "-b", tree, package], check=True,
+                   stdout=subprocess.DEVNULL)
+    return package
+
+
+def signature(package):
+    """The feed's form of the package's signature: base64 of the whole .minisig file."""
+    subprocess.run(["minisign", "-S", "-s", stack_file("update.key"), "-m", package], check=True,
+                   stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    with open(package + ".minisig", "rb") as f:
+        return base64.b64encode(f.read()).decode()
+
+
+class Cdn(HttpsServer):
+    """The feed and the package; the package can be held after its first half until released."""
+
+    def __init__(self, package_bytes, package_signature):
+        cdn = hosts()["CDN_HOST"]
+        feed = {"version": VERSION, "notes": "test", "pub_date": "2024-01-01T00:00:00Z",
+                "platforms": {"linux-x86_64-deb": {"url": f"https://{cdn}{PACKAGE_PATH}",
+                                                   "signature": package_signature}}}
+        super().__init__(cdn, {FEED_PATH: Route(json.dumps(feed), "application/json")})
+        self.package = package_bytes
+        self.hold = None
+        base = self.httpd.RequestHandlerClass
+        server = self
+
+        class Handler(base):
+            def do_GET(self):
+                if self.path != PACKAGE_PATH:
+                    return super().do_GET()
+                half = len(server.package) // 2
+                self.send_response(200)
+                self.send_header("Content-Type", "application/vnd.debian.binary-package")
+                self.send_header("Content-Length", str(len(server.package)))
+                self.end_headers()
+                self.wfile.write(server.package[:half])
+                self.wfile.flush()
+                if server.hold is not None:
+                    server.hold.wait(60)
+                self.wfile.write(server.package[half:])
+
+        self.httpd.RequestHandlerClass = Handler
+
+
+def market_server():
+    server = HttpsServer(hosts()["MARKET_HOST"], {"/market": Route(fixture("updates", "market.html"))})
+    server.routes["/__go"] = Route("0:none", "text/plain")
+    server.steps = 0
+    return server
+
+
+def step(server, name):
+    server.steps += 1
+    server.routes["/__go"] = Route(f"{server.steps}:{name}", "text/plain")
+    return server.result()
+
+
+class Window:
+    """The market window's content as pixels, and the banner's parts found in it."""
+
+    def __init__(self, desktop, window):
+        data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=desktop.env(),
+                              capture_output=True, check=True, timeout=30).stdout
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+\d+\s", data)
+        self.width, self.height = int(header[1]), int(header[2])
+        self.rgb = data[header.end():]
+        self.top = self.height - BANNER_HEIGHT
+
+    def pixel(self, x, y):
+        offset = (y * self.width + x) * 3
+        return tuple(self.rgb[offset:offset + 3])
+
+    def near(self, x, y, colour, slack=6):
+        return all(abs(a - b) <= slack for a, b in zip(self.pixel(x, y), colour))
+
+    def banner_shown(self):
+        return self.near(10, self.height - 40, BANNER) and self.near(10, self.top - 1, MARKET)
+
+    def install_button(self):
+        """(left, right, enabled) of the install button: the rightmost accent run above its text."""
+        y = self.top + 23
+        for colour, enabled in ((ACCENT, True), (ACCENT_DISABLED, False)):
+            xs = [x for x in range(self.width // 2, self.width) if self.near(x, y, colour)]
+            if len(xs) > 30:
+                right = xs[-1]
+                left = right
+                while left - 1 in xs:
+                    left -= 1
+                return left, right, enabled
+        return None
+
+    def text_lines(self):
+        """How many lines of text the banner's copy shows (the title, and the detail under it)."""
+        button = self.install_button()
+        rows = [y for y in range(self.top + 3, self.height - 3)
+                if any(not self.near(x, y, BANNER, 20) for x in range(80, button[0] - 20))]
+        return 0 if not rows else (2 if rows[-1] - rows[0] > 22 else 1)
+
+
+def wait_for(desktop, window, test, what, timeout=30):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        image = Window(desktop, window)
+        if test(image):
+            return image
+        time.sleep(0.3)
+    raise AssertionError(f"the window did not show {what} within {timeout} s")
+
+
+def save(desktop, name):
+    desktop.screenshot(os.path.join(build_dir(), f"e2e-updates-{name}.png"))
+
+
+def click(desktop, window, x, y):
+    desktop.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
+
+
+def click_install(desktop, window, image):
+    left, right, _ = image.install_button()
+    click(desktop, window, (left + right) // 2, image.top + 38)
+
+
+def click_later(desktop, window, image):
+    _, right, _ = image.install_button()
+    click(desktop, window, (right + 16 + image.width - 24) // 2, image.top + 38)
+
+
+class UpdateFlow(unittest.TestCase):
+    def setUp(self):
+        shutil.rmtree(dpkg_root(), ignore_errors=True)
+        self.work = tempfile.mkdtemp(prefix="quill-updates-")
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+
+    def test_banner_progress_bad_signature_and_later(self):
+        package = build_package(self.work, "update")
+        other = build_package(self.work, "other")
+        with open(package, "rb") as f:
+            cdn = Cdn(f.read(), signature(other))
+        with market_server() as market, cdn, Desktop() as desktop:
+            process = desktop.start_program()
+            window = desktop.wait_for_window()
+            desktop.xdotool("windowactivate", "--sync", window)
+            market.result(timeout=60)
+
+            # Docked along the bottom: 76 px of banner under the market view, which ends just above.
+            available = wait_for(desktop, window, Window.banner_shown, "the banner")
+            save(desktop, "available")
+            self.assertTrue(available.near(10, available.top, BORDER))
+            self.assertTrue(available.near(available.width // 2, available.top - 1, MARKET))
+            self.assertTrue(available.near(10, available.height - 1, BANNER))
+            self.assertTrue(available.install_button()[2])
+            self.assertEqual(available.text_lines(), 1)
+
+            # The download stops half-way: the progress line under the banner stands at half width.
+            cdn.hold = threading.Event()
+            click_install(desktop, window, available)
+            halfway = wait_for(desktop, window, lambda image: image.near(image.width // 4, image.height - 1, ACCENT)
+                               and image.near(3 * image.width // 4, image.height - 1, TRACK), "half the progress")
+            save(desktop, "downloading")
+            self.assertFalse(halfway.install_button()[2])
+            cdn.hold.set()
+
+            # Another package's signature: the error under the title, the retry enabled, nothing installed.
+            failed = wait_for(desktop, window, lambda image: image.install_button()[2], "the retry")
+            save(desktop, "error")
+            self.assertEqual(failed.text_lines(), 2)
+            self.assertLess(failed.install_button()[1] - failed.install_button()[0],
+                            available.install_button()[1] - available.install_button()[0])
+            self.assertFalse(os.path.exists(dpkg_root()))
+
+            # "Later": the banner goes and the market view takes the whole window.
+            click_later(desktop, window, failed)
+            dismissed = wait_for(desktop, window, lambda image: image.near(10, image.height - 1, MARKET), "the market alone")
+            save(desktop, "dismissed")
+            self.assertTrue(dismissed.near(10, dismissed.top + 38, MARKET))
+
+            # After the failure the wallet answers and the window closes again.
+            self.assertEqual(step(market, "probe")["chainId"], {"value": "0x1237"})
+            desktop.xdotool("key", "--clearmodifiers", "alt+F4")
+            self.assertEqual(process.wait(timeout=20), 0)
+
+    def test_install_waits_for_the_wallet_then_installs_and_restarts(self):
+        started, release = os.path.join(self.work, "started"), os.path.join(self.work, "release")
+        # The installation holds still until the test lets it go, so the restart flag can be seen.
+        package = build_package(self.work, "update", preinst=(
+            f"touch {started}\n"
+            f"i=0; while [ ! -e {release} ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"))
+        with open(package, "rb") as f:
+            cdn = Cdn(f.read(), signature(package))
+        with market_server() as market, cdn, Desktop() as desktop:
+            process = desktop.start_program()
+            window = desktop.wait_for_window()
+            desktop.xdotool("windowactivate", "--sync", window)
+            first_load = market.result(timeout=60)["loaded"]
+            available = wait_for(desktop, window, Window.banner_shown, "the banner")
+            self.assertEqual(step(market, "hold"), {"step": "hold", "held": True})
+
+            # Downloaded and verified, but a wallet request is open: it waits and installs nothing.
+            click_install(desktop, window, available)
+            waiting = wait_for(desktop, window, lambda image: image.text_lines() == 2, "the wait for the wallet")
+            save(desktop, "waiting")
+            self.assertFalse(waiting.install_button()[2])
+            self.assertFalse(os.path.exists(started))
+
+            # The request ends: the install starts with the restart flag set.
+            released = step(market, "release")["released"]
+            self.assertEqual(released, {"error": {"code": 4001, "message": "Wallet request cancelled."}})
+            deadline = time.time() + 30
+            while not os.path.exists(started) and time.time() < deadline:
+                time.sleep(0.1)
+            self.assertTrue(os.path.exists(started))
+            save(desktop, "installing")
+            self.assertEqual(step(market, "probe")["chainId"], RESTARTING)
+            desktop.xdotool("key", "--clearmodifiers", "alt+F4")
+            time.sleep(2)
+            self.assertIsNone(process.poll())
+            self.assertIn(window, desktop.xdotool("search", "--name", "^quillmarket$").splitlines())
+
+            # Installed into the test root; the same process comes back with a new window and page.
+            with open(release, "w"):
+                pass
+            reloaded = market.result(timeout=60)["loaded"]
+            self.assertNotEqual(reloaded, first_load)
+            new_window = desktop.wait_for_window()
+            self.assertNotEqual(new_window, window)
+            self.assertIsNone(process.poll())
+            self.assertEqual(desktop.xdotool("getwindowpid", new_window), str(process.pid))
+            status = subprocess.run(["dpkg", f"--root={dpkg_root()}", "-s", "quillmarket"],
+                                    capture_output=True, text=True, check=True).stdout
+            self.assertIn("Status: install ok installed", status)
+            self.assertIn(f"Version: {VERSION}", status)
+            with open(os.path.join(dpkg_root(), "usr", "share", "quillmarket", "release")) as f:
+                self.assertEqual(f.read(), f"update {VERSION}\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
