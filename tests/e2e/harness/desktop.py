@@ -14,6 +14,7 @@ class Desktop:
     def __init__(self, width=1920, height=1200):
         self.size = f"{width}x{height}x24"
         self.processes = []
+        self.logs = []
         self.home = tempfile.mkdtemp(prefix="quill-home-")
 
     def __enter__(self):
@@ -40,6 +41,8 @@ class Desktop:
                     process.wait(timeout=5)
                 except subprocess.TimeoutExpired:
                     process.kill()
+        for log in self.logs:
+            log.close()
         shutil.rmtree(self.home, ignore_errors=True)
 
     def env(self, **extra):
@@ -75,6 +78,7 @@ class Desktop:
             return error_log.read().decode(errors="replace")
 
         process.stderr_text = stderr_text
+        self.logs.append(error_log)
         self.processes.append(process)
         return process
 

@@ -38,11 +38,8 @@ const ASSETS = [
   '/bridge.js', '/metrics.js',
 ];
 
-const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
-
-// Fetches every asset from this page's own origin and adds an inline script; reports each fetch
-// (status, policy header, SHA-256 of the body, or the error), whether the inline script ran and
-// the policy violations seen.
+// Fetches every asset from this page's own origin and adds an inline script; reports how each
+// fetch ended, whether the inline script ran and the policy violations seen.
 async function probe() {
   const violations = [];
   document.addEventListener('securitypolicyviolation', (event) =>
@@ -58,17 +55,12 @@ async function probe() {
   document.head.append(inline);
   const assets = {};
   for (const path of ASSETS) {
-    try {
-      const response = await fetch(path);
-      assets[path] = {
-        status: response.status,
-        policy: response.headers.get('Content-Security-Policy'),
-        sha256: hex(await crypto.subtle.digest('SHA-256', await response.arrayBuffer())),
-      };
-    } catch (error) {
-      assets[path] = { error: String(error) };
-    }
+    assets[path] = await fetch(path).then(
+      (response) => ({ status: response.status }),
+      (error) => ({ error: String(error) }),
+    );
   }
+  // Violation events are queued as tasks; let them arrive.
   await new Promise((resolve) => setTimeout(resolve, 200));
   return { origin: location.href, inlineRan: window.__standinInlineRan, violations, assets };
 }
