@@ -25,11 +25,10 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
   std::string path = g_uri_get_path(uri);
   g_uri_unref(uri);
-  const CompressedAsset* asset = host == kLocalHost ? find_asset(path) : nullptr;
-  auto bytes = asset ? decompress_asset(*asset) : std::nullopt;
-  if (!bytes) return fail_request(request);
+  auto answer = local_response(state->policy, host, path);
+  if (!answer) return fail_request(request);
 
-  auto* owned = new std::string(std::move(*bytes));
+  auto* owned = new std::string(std::move(answer->body));
   GInputStream* stream = g_memory_input_stream_new_from_data(
       owned->data(), static_cast<gssize>(owned->size()),
       [](gpointer) {});  // the string is released with the stream below
@@ -37,11 +36,12 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
                          [](gpointer p) { delete static_cast<std::string*>(p); });
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(owned->size()));
-  webkit_uri_scheme_response_set_content_type(response, std::string(asset->mime_type).c_str());
+  webkit_uri_scheme_response_set_content_type(response, answer->mime_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", state->policy.c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  for (const auto& [name, value] : answer->headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -49,6 +49,16 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
+
+std::optional<LocalResponse> local_response(std::string_view content_security_policy,
+                                            std::string_view host, std::string_view path) {
+  const CompressedAsset* asset = host == kLocalHost ? find_asset(path) : nullptr;
+  auto bytes = asset ? decompress_asset(*asset) : std::nullopt;
+  if (!bytes) return std::nullopt;
+  return LocalResponse{std::string(asset->mime_type), std::move(*bytes),
+                       {{"Content-Security-Policy", std::string(content_security_policy)},
+                        {"X-Content-Type-Options", "nosniff"}}};
+}
 
 void register_local_scheme(WebKitWebContext* context, std::string content_security_policy) {
   auto* state = new SchemeState{std::move(content_security_policy)};

@@ -130,7 +130,8 @@ class Window:
         return self.near(10, self.height - 40, BANNER) and self.near(10, self.top - 1, MARKET)
 
     def install_button(self):
-        """(left, right, enabled) of the install button: the rightmost accent run above its text."""
+        """(left, right, enabled) of the install button, the rightmost accent run above its text;
+        (0, 0, None) while none is drawn."""
         y = self.top + 23
         for colour, enabled in ((ACCENT, True), (ACCENT_DISABLED, False)):
             xs = [x for x in range(self.width // 2, self.width) if self.near(x, y, colour)]
@@ -140,13 +141,13 @@ class Window:
                 while left - 1 in xs:
                     left -= 1
                 return left, right, enabled
-        return None
+        return 0, 0, None
 
     def text_lines(self):
         """How many lines of text the banner's copy shows (the title, and the detail under it)."""
-        button = self.install_button()
+        left = self.install_button()[0] or self.width // 2
         rows = [y for y in range(self.top + 3, self.height - 3)
-                if any(not self.near(x, y, BANNER, 20) for x in range(80, button[0] - 20))]
+                if any(not self.near(x, y, BANNER, 20) for x in range(80, left - 20))]
         return 0 if not rows else (2 if rows[-1] - rows[0] > 22 else 1)
 
 
@@ -162,6 +163,14 @@ def wait_for(desktop, window, test, what, timeout=30):
 
 def save(desktop, name):
     desktop.screenshot(os.path.join(build_dir(), f"e2e-updates-{name}.png"))
+
+
+def children(pid):
+    found = set()
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/children") as f:
+            found.update(f.read().split())
+    return found
 
 
 def click(desktop, window, x, y):
@@ -210,11 +219,11 @@ class UpdateFlow(unittest.TestCase):
             halfway = wait_for(desktop, window, lambda image: image.near(image.width // 4, image.height - 1, ACCENT)
                                and image.near(3 * image.width // 4, image.height - 1, TRACK), "half the progress")
             save(desktop, "downloading")
-            self.assertFalse(halfway.install_button()[2])
+            self.assertIs(halfway.install_button()[2], False)
             cdn.hold.set()
 
             # Another package's signature: the error under the title, the retry enabled, nothing installed.
-            failed = wait_for(desktop, window, lambda image: image.install_button()[2], "the retry")
+            failed = wait_for(desktop, window, lambda image: image.install_button()[2] is True, "the retry")
             save(desktop, "error")
             self.assertEqual(failed.text_lines(), 2)
             self.assertLess(failed.install_button()[1] - failed.install_button()[0],
@@ -245,14 +254,16 @@ class UpdateFlow(unittest.TestCase):
             window = desktop.wait_for_window()
             desktop.xdotool("windowactivate", "--sync", window)
             first_load = market.result(timeout=60)["loaded"]
+            first_children = children(process.pid)
             available = wait_for(desktop, window, Window.banner_shown, "the banner")
             self.assertEqual(step(market, "hold"), {"step": "hold", "held": True})
 
             # Downloaded and verified, but a wallet request is open: it waits and installs nothing.
             click_install(desktop, window, available)
-            waiting = wait_for(desktop, window, lambda image: image.text_lines() == 2, "the wait for the wallet")
+            waiting = wait_for(desktop, window, lambda image: image.text_lines() == 2 and image.install_button()[2] is False,
+                               "the wait for the wallet")
             save(desktop, "waiting")
-            self.assertFalse(waiting.install_button()[2])
+            self.assertIs(waiting.install_button()[2], False)
             self.assertFalse(os.path.exists(started))
 
             # The request ends: the install starts with the restart flag set.
@@ -274,10 +285,13 @@ class UpdateFlow(unittest.TestCase):
                 pass
             reloaded = market.result(timeout=60)["loaded"]
             self.assertNotEqual(reloaded, first_load)
-            new_window = desktop.wait_for_window()
-            self.assertNotEqual(new_window, window)
+            # The same process with a new program image: new web processes, a window of its own.
             self.assertIsNone(process.poll())
+            self.assertTrue(first_children)
+            self.assertFalse(first_children & children(process.pid))
+            new_window = desktop.wait_for_window()
             self.assertEqual(desktop.xdotool("getwindowpid", new_window), str(process.pid))
+            save(desktop, "restarted")
             status = subprocess.run(["dpkg", f"--root={dpkg_root()}", "-s", "quillmarket"],
                                     capture_output=True, text=True, check=True).stdout
             self.assertIn("Status: install ok installed", status)

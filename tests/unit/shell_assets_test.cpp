@@ -5,6 +5,7 @@
 #include "main/compiled_context.h"
 #include "shell/asset_table.h"
 #include "shell/content_security_policy.h"
+#include "shell/local_scheme.h"
 
 namespace quill {
 namespace {
@@ -38,6 +39,19 @@ TEST(AssetTable, ScriptHashesAreTheScriptsDigestsInOrder) {
     EXPECT_EQ(shell::kCspScriptHashes[i], hash_source(asset(scripts[i]).value())) << scripts[i];
     EXPECT_EQ(shell::kCspScriptHashes[i].size(), 53u);
   }
+}
+
+TEST(LocalScheme, AnswersEveryAssetWithThePolicyAndNothingElse) {
+  for (const auto& entry : shell::kAssetTable) {
+    auto response = shell::local_response("policy text", "localhost", entry.path);
+    ASSERT_TRUE(response) << entry.path;
+    EXPECT_EQ(response->headers.at("Content-Security-Policy"), "policy text") << entry.path;
+    EXPECT_EQ(response->mime_type, entry.mime_type);
+    EXPECT_EQ(response->body, asset(entry.path));
+  }
+  EXPECT_FALSE(shell::local_response("p", "localhost", "/missing.html"));
+  EXPECT_FALSE(shell::local_response("p", "elsewhere", "/wallet.html"));
+  EXPECT_FALSE(shell::local_response("p", "localhost", "/wallet.html?x"));
 }
 
 TEST(LocalPagePolicy, ListsTheDirectivesInOrder) {
