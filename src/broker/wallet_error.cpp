@@ -1,44 +1,16 @@
 #include "broker/wallet_error.h"
 
-#include <limits>
+#include "json/scalar_readers.h"
+#include "json/unexpected.h"
 
 namespace quill {
 namespace {
 
-constexpr const char* kExpected = "expected struct WalletError";
-
-Result<int32_t> read_code(const nlohmann::json& code) {
-  if (code.is_number_integer()) {
-    if (code.is_number_unsigned()) {
-      auto value = code.get<uint64_t>();
-      if (value <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-        return static_cast<int32_t>(value);
-      }
-    } else {
-      auto value = code.get<int64_t>();
-      if (value >= std::numeric_limits<int32_t>::min() &&
-          value <= std::numeric_limits<int32_t>::max()) {
-        return static_cast<int32_t>(value);
-      }
-    }
-    return fail("invalid value: integer `" + code.dump() + "`, expected i32");
-  }
-  return fail("invalid type: " + std::string(code.type_name()) + " `" + code.dump() +
-              "`, expected i32");
-}
-
-Result<std::string> read_message(const nlohmann::json& message) {
-  if (!message.is_string()) {
-    return fail("invalid type: " + std::string(message.type_name()) + ", expected a string");
-  }
-  return message.get<std::string>();
-}
-
 Result<std::optional<WalletError>> from_parts(const nlohmann::json& code,
                                               const nlohmann::json& message) {
-  auto read = read_code(code);
+  auto read = json::read_i32(code);
   if (!read) return fail(read.error());
-  auto text = read_message(message);
+  auto text = json::read_string(message);
   if (!text) return fail(text.error());
   return std::optional<WalletError>(WalletError{*read, std::move(*text)});
 }
@@ -74,7 +46,7 @@ Result<std::optional<WalletError>> deserialize_wallet_error(const nlohmann::json
     }
     return from_parts((*value)[0], (*value)[1]);
   }
-  return fail("invalid type: " + std::string(value->type_name()) + ", " + kExpected);
+  return fail(json::invalid_type(*value, "struct WalletError"));
 }
 
 }  // namespace quill

@@ -22,11 +22,13 @@ Result<T> read_integer(const nlohmann::json& value, std::string_view expected) {
     return static_cast<T>(number);
   }
   if (value.is_number_integer()) {
-    // Only negative numbers get here, and "-0".
+    // Parsed text gives negative numbers and "-0" here; values built in code may be any integer.
     const std::int64_t number = value.get<std::int64_t>();
     const bool fits = std::numeric_limits<T>::is_signed
-                          ? number >= static_cast<std::int64_t>(std::numeric_limits<T>::min())
-                          : number == 0;
+                          ? number >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+                                number <= static_cast<std::int64_t>(std::numeric_limits<T>::max())
+                          : number >= 0 && static_cast<std::uint64_t>(number) <=
+                                               static_cast<std::uint64_t>(std::numeric_limits<T>::max());
     if (!fits) return fail(invalid_value(value, expected));
     return static_cast<T>(number);
   }

@@ -3,6 +3,7 @@ reachable without an update): its policy is the compiled one, it refuses inline 
 keeps the page from reading its own origin."""
 import base64
 import hashlib
+import json
 import os
 import unittest
 
@@ -31,13 +32,22 @@ def expected_policy():
             "object-src 'none'; frame-src 'none'; base-uri 'none'; form-action 'none'")
 
 
+def run_plan(plan):
+    """What the stand-in wallet page answers for a request carrying the plan."""
+    page = Route(fixture("local", "market.html", plan=json.dumps(plan)))
+    with HttpsServer(hosts()["MARKET_HOST"], {"/market": page}) as server, Desktop() as desktop:
+        desktop.start_program()
+        desktop.wait_for_window()
+        return server.result(timeout=60)
+
+
+def invalid_args(key, command, reason):
+    return {"error": f"invalid args `{key}` for command `{command}`: {reason}"}
+
+
 class LocalPages(unittest.TestCase):
     def test_the_wallet_page_runs_under_the_policy(self):
-        with HttpsServer(hosts()["MARKET_HOST"], {"/market": Route(fixture("local", "market.html"))}) as server, \
-                Desktop() as desktop:
-            desktop.start_program()
-            desktop.wait_for_window()
-            probe = server.result(timeout=60)["probe"]
+        probe = run_plan({"probe": True})["probe"]
 
         policy = expected_policy()
         self.assertEqual(probe["origin"], "quill://localhost/wallet.html")
@@ -50,6 +60,30 @@ class LocalPages(unittest.TestCase):
             self.assertIn({"directive": "connect-src", "blocked": f"quill://localhost{path}", "policy": policy},
                           violations, path)
         self.assertEqual(len(violations), 1 + len(ASSETS))
+
+    def test_argument_errors_reach_a_granted_local_page(self):
+        commands = [
+            ["wallet_finished", {"id": -1}],
+            ["wallet_finished", {"id": 1.5}],
+            ["wallet_finished", {}],
+            ["wallet_result", {"id": 1, "epoch": 0, "failure": [4001]}],
+            ["wallet_result", {"id": 1, "epoch": 0, "failure": {"code": 4001.5, "message": "x"}}],
+            ["wallet_ready", {"channel": "__CHANNEL__:x"}],
+            ["storage_get", {}],
+            ["wallet_request", {"method": "eth_chainId", "params": []}],
+        ]
+        done = run_plan({"do": commands, "report": True})["probe"]["done"]
+        self.assertEqual(done, [
+            invalid_args("id", "wallet_finished", "invalid value: integer `-1`, expected u64"),
+            invalid_args("id", "wallet_finished", "invalid type: floating point `1.5`, expected u64"),
+            invalid_args("id", "wallet_finished", "command wallet_finished missing required key id"),
+            invalid_args("failure", "wallet_result", "invalid length 1, expected struct WalletError with 2 elements"),
+            invalid_args("failure", "wallet_result", "invalid type: floating point `4001.5`, expected i32"),
+            invalid_args("channel", "wallet_ready",
+                         'invalid channel value `"__CHANNEL__:x"`, expected a string in the `__CHANNEL__:ID` format'),
+            invalid_args("key", "storage_get", "command storage_get missing required key key"),
+            {"error": "Command wallet_request not allowed by ACL"},
+        ])
 
 
 if __name__ == "__main__":

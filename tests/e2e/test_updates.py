@@ -165,16 +165,27 @@ def save(desktop, name):
     desktop.screenshot(os.path.join(build_dir(), f"e2e-updates-{name}.png"))
 
 
-def children(pid):
+def running_children(pid):
+    """The process's children that still run (an exec leaves the old image's exited ones unreaped)."""
     found = set()
     for task in os.listdir(f"/proc/{pid}/task"):
         with open(f"/proc/{pid}/task/{task}/children") as f:
             found.update(f.read().split())
-    return found
+    running = set()
+    for child in found:
+        try:
+            with open(f"/proc/{child}/stat") as f:
+                if f.read().rpartition(")")[2].split()[0] != "Z":
+                    running.add(child)
+        except FileNotFoundError:
+            pass
+    return running
 
 
 def click(desktop, window, x, y):
+    # The pointer leaves again so that no button is drawn in its hover colour.
     desktop.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
+    desktop.xdotool("mousemove", "--window", window, "10", "10")
 
 
 def click_install(desktop, window, image):
@@ -254,7 +265,7 @@ class UpdateFlow(unittest.TestCase):
             window = desktop.wait_for_window()
             desktop.xdotool("windowactivate", "--sync", window)
             first_load = market.result(timeout=60)["loaded"]
-            first_children = children(process.pid)
+            first_children = running_children(process.pid)
             available = wait_for(desktop, window, Window.banner_shown, "the banner")
             self.assertEqual(step(market, "hold"), {"step": "hold", "held": True})
 
@@ -288,9 +299,10 @@ class UpdateFlow(unittest.TestCase):
             # The same process with a new program image: new web processes, a window of its own.
             self.assertIsNone(process.poll())
             self.assertTrue(first_children)
-            self.assertFalse(first_children & children(process.pid))
+            self.assertFalse(first_children & running_children(process.pid))
             new_window = desktop.wait_for_window()
             self.assertEqual(desktop.xdotool("getwindowpid", new_window), str(process.pid))
+            wait_for(desktop, new_window, lambda image: image.near(10, 10, MARKET), "the market page again")
             save(desktop, "restarted")
             status = subprocess.run(["dpkg", f"--root={dpkg_root()}", "-s", "quillmarket"],
                                     capture_output=True, text=True, check=True).stdout
