@@ -63,7 +63,10 @@ bool ShellUpdateHost::create_banner_web_view(updates::PhysicalBounds initial) {
 }
 
 std::optional<std::filesystem::path> ShellUpdateHost::application_data_dir() {
-  return platform::application_data_directory();
+  // The platform gives an empty path when neither XDG_DATA_HOME nor a home directory is known.
+  auto directory = platform::application_data_directory();
+  if (directory.empty()) return std::nullopt;
+  return directory;
 }
 
 void ShellUpdateHost::restart_program() {

@@ -252,7 +252,7 @@ class UpdateFlow(unittest.TestCase):
             desktop.xdotool("key", "--clearmodifiers", "alt+F4")
             self.assertEqual(process.wait(timeout=20), 0)
 
-    def test_install_waits_for_the_wallet_then_installs_and_restarts(self):
+    def test_install_waits_for_wallet_work_then_installs_and_restarts(self):
         started, release = os.path.join(self.work, "started"), os.path.join(self.work, "release")
         # The installation holds still until the test lets it go, so the restart flag can be seen.
         package = build_package(self.work, "update", preinst=(
@@ -268,6 +268,11 @@ class UpdateFlow(unittest.TestCase):
             first_children = running_children(process.pid)
             available = wait_for(desktop, window, Window.banner_shown, "the banner")
             self.assertEqual(step(market, "hold"), {"step": "hold", "held": True})
+            recovery = os.path.join(desktop.home, ".local", "share", "com.quillmarket.desktop", "recovery")
+            os.makedirs(recovery)
+            record = os.path.join(recovery, "quillmarket.broadcast.0x1237.test")
+            with open(record, "w") as f:
+                f.write("{}")
 
             # Downloaded and verified, but a wallet request is open: it waits and installs nothing.
             click_install(desktop, window, available)
@@ -280,6 +285,10 @@ class UpdateFlow(unittest.TestCase):
             # The request ends: the install starts with the restart flag set.
             released = step(market, "release")["released"]
             self.assertEqual(released, {"error": {"code": 4001, "message": "Wallet request cancelled."}})
+            # A transaction recovery record keeps it waiting too, until it is gone.
+            time.sleep(1.5)
+            self.assertFalse(os.path.exists(started))
+            os.remove(record)
             deadline = time.time() + 30
             while not os.path.exists(started) and time.time() < deadline:
                 time.sleep(0.1)
