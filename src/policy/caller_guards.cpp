@@ -14,14 +14,14 @@ constexpr std::string_view kWalletLabel = "wallet";
 constexpr std::string_view kWalletPath = "/wallet.html";
 constexpr std::string_view kNotLocalWallet = "Only the local wallet may use this command.";
 
-bool is_local_wallet_url(const ParsedUrl& url) {
+}  // namespace
+
+bool is_local_page_url(const ParsedUrl& url, std::string_view path) {
   const bool scheme_ok =
       url.scheme == "http" || url.scheme == "https" || url.scheme == shell::kLocalScheme;
   const bool host_ok = url.host == "localhost" || url.host == shell::kLocalHost;
-  return scheme_ok && host_ok && url.path == kWalletPath;
+  return scheme_ok && host_ok && url.path == path;
 }
-
-}  // namespace
 
 Result<void, WalletError> require_market_page(const shell::CallingView& view) {
   if (view.label() != kMarketLabel) return fail(wallet_cancelled_error());
@@ -38,7 +38,7 @@ Result<void, WalletError> require_local_wallet(const shell::CallingView& caller)
   if (caller.label() != kWalletLabel)
     return fail(invalid_params_error(std::string(kNotLocalWallet)));
   const std::optional<ParsedUrl> url = parse_url(*text);
-  if (!url || !is_local_wallet_url(*url)) {
+  if (!url || !is_local_page_url(*url, kWalletPath)) {
     return fail(invalid_params_error(std::string(kNotLocalWallet)));
   }
   return {};

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <string_view>
+
 #include "base/result.h"
 #include "broker/wallet_error.h"
 #include "shell/calling_view.h"
 
 namespace quill::policy {
+
+struct ParsedUrl;
+
+// A page of our own: http, https or the shell's local scheme, on "localhost" or the local asset
+// host, with exactly that path. Port, credentials, query and fragment are not examined.
+bool is_local_page_url(const ParsedUrl& url, std::string_view path);
 
 // The market web view on an allowed market URL; any refusal is 4001 "Wallet request cancelled.".
 Result<void, WalletError> require_market_page(const shell::CallingView& view);

@@ -1,6 +1,6 @@
 #include "updates/banner_guard.h"
 
-#include "shell/local_scheme_names.h"
+#include "policy/caller_guards.h"
 #include "updates/update_host.h"
 
 namespace quill::updates {
@@ -12,10 +12,7 @@ constexpr std::string_view kNotBanner = "Only the local update banner may use th
 }  // namespace
 
 bool is_update_banner_url(const policy::ParsedUrl& url) {
-  const bool scheme_ok =
-      url.scheme == "http" || url.scheme == "https" || url.scheme == shell::kLocalScheme;
-  const bool host_ok = url.host == "localhost" || url.host == shell::kLocalHost;
-  return scheme_ok && host_ok && url.path == kBannerPath;
+  return policy::is_local_page_url(url, kBannerPath);
 }
 
 Result<void, WalletError> require_update_banner(const shell::CallingView& caller) {
