@@ -1,6 +1,6 @@
 #include "json/strict_parse.h"
 
-#include <optional>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -9,114 +9,348 @@ namespace {
 
 using nlohmann::json;
 
-// Builds the document like nlohmann's own DOM parser, but checks every key against the object
-// it goes into.
-class StrictDomBuilder {
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
+
+// Reads the text in one pass into a document, checking every key against the object it goes
+// into. Containers are tracked on an explicit stack, so deep nesting cannot exhaust the call
+// stack.
+class StrictParser {
  public:
-  explicit StrictDomBuilder(const RepeatedKeyPolicy& keys_may_repeat)
-      : keys_may_repeat_(keys_may_repeat) {}
+  StrictParser(std::string_view text, const RepeatedKeyPolicy& keys_may_repeat)
+      : text_(text), keys_may_repeat_(keys_may_repeat) {}
 
-  bool null() { return add(nullptr); }
-  bool boolean(bool value) { return add(value); }
-  bool number_integer(json::number_integer_t value) { return add(value); }
-  bool number_unsigned(json::number_unsigned_t value) { return add(value); }
-  bool number_float(json::number_float_t value, const json::string_t&) { return add(value); }
-  bool string(json::string_t& value) { return add(std::move(value)); }
-  bool binary(json::binary_t&) { return fail_with("binary values are not JSON"); }
-
-  bool start_object(std::size_t) { return open(json::object()); }
-  bool key(json::string_t& key) {
-    json& object = *open_.back();
-    if (object.contains(key) && !may_repeat_keys()) {
-      return fail_with("duplicate field `" + key + "`");
-    }
-    key_ = std::move(key);
-    return true;
-  }
-  bool end_object() { return close(); }
-
-  bool start_array(std::size_t) { return open(json::array()); }
-  bool end_array() { return close(); }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    std::string text = error.what();
-    // Drop nlohmann's "[json.exception.parse_error.101] " tag.
-    if (auto end = text.find("] ");
-        text.starts_with("[json.exception.") && end != std::string::npos) {
-      text.erase(0, end + 2);
-    }
-    return fail_with(std::move(text));
-  }
-
-  Result<json> finish(bool parsed) && {
-    if (!parsed) {
-      return fail(error_.empty() ? std::string("invalid JSON") : std::move(error_));
-    }
-    return std::move(root_);
+  Result<json> parse() && {
+    json root;
+    if (!read_document(root)) return fail(std::move(error_));
+    return root;
   }
 
  private:
+  struct OpenContainer {
+    json* value;
+    // For an object, the member whose value is being read.
+    json::object_t::iterator member;
+  };
+
+  bool read_document(json& root) {
+    json* slot = &root;
+    for (;;) {
+      skip_space();
+      if (at_end()) return fail_at("expected a value");
+      if (text_[pos_] == '{' || text_[pos_] == '[') {
+        if (!open_container(slot)) return false;
+        if (slot != nullptr) continue;  // read its first member or element
+      } else if (!read_scalar(*slot)) {
+        return false;
+      } else {
+        slot = nullptr;
+      }
+      // Close the containers this value completes until one continues or the text ends.
+      while (slot == nullptr) {
+        skip_space();
+        if (open_.empty()) {
+          return at_end() || fail_at("trailing characters after the value");
+        }
+        const bool object = open_.back().value->is_object();
+        if (take(',')) {
+          slot = next_slot();
+          if (slot == nullptr) return false;
+        } else if (take(object ? '}' : ']')) {
+          open_.pop_back();
+        } else {
+          return fail_at(object ? "expected ',' or '}'" : "expected ',' or ']'");
+        }
+      }
+    }
+  }
+
+  // Makes `slot` an empty container. One that stays empty is closed at once and `slot` becomes
+  // null; otherwise it stays open and `slot` points at its first member or element.
+  bool open_container(json*& slot) {
+    const bool object = text_[pos_++] == '{';
+    *slot = object ? json::object() : json::array();
+    skip_space();
+    if (take(object ? '}' : ']')) {
+      slot = nullptr;
+      return true;
+    }
+    open_.push_back({slot, {}});
+    slot = next_slot();
+    return slot != nullptr;
+  }
+
+  bool read_scalar(json& slot) {
+    switch (text_[pos_]) {
+      case '"':
+        ++pos_;
+        slot = json::string_t();
+        return read_string_body(slot.get_ref<json::string_t&>());
+      case 't':
+        return read_literal("true", slot, true);
+      case 'f':
+        return read_literal("false", slot, false);
+      case 'n':
+        return read_literal("null", slot, nullptr);
+      default:
+        return read_number(slot);
+    }
+  }
+
+  json* next_slot() { return open_.back().value->is_object() ? member_slot() : element_slot(); }
+
+  json* element_slot() {
+    json& array = *open_.back().value;
+    array.push_back(nullptr);
+    return &array.back();
+  }
+
+  json* member_slot() {
+    skip_space();
+    if (!take('"')) {
+      fail_at("expected a key");
+      return nullptr;
+    }
+    std::string key;
+    if (!read_string_body(key)) return nullptr;
+    OpenContainer& object = open_.back();
+    auto [member, added] = object.value->get_ref<json::object_t&>().try_emplace(std::move(key));
+    if (!added) {
+      if (!may_repeat_keys()) {
+        error_ = "duplicate field `" + member->first + "`";
+        return nullptr;
+      }
+      member->second = nullptr;
+    }
+    object.member = member;
+    skip_space();
+    if (!take(':')) {
+      fail_at("expected ':'");
+      return nullptr;
+    }
+    return &member->second;
+  }
+
+  // The policy sees the path of the innermost open object, which is only built when a key repeats.
   bool may_repeat_keys() const {
-    return keys_may_repeat_ && keys_may_repeat_(std::span<const JsonPathStep>(path_));
+    if (!keys_may_repeat_) return false;
+    std::vector<JsonPathStep> path;
+    path.reserve(open_.size() - 1);
+    for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
+      const OpenContainer& parent = open_[i];
+      if (parent.value->is_object()) {
+        path.emplace_back(parent.member->first);
+      } else {
+        path.emplace_back(parent.value->size() - 1);
+      }
+    }
+    return keys_may_repeat_(std::span<const JsonPathStep>(path));
   }
 
-  // Places a finished value in its parent and returns where it now lives.
-  json* place(json&& value) {
-    if (open_.empty()) {
-      root_ = std::move(value);
-      return &root_;
-    }
-    json& parent = *open_.back();
-    if (parent.is_array()) {
-      parent.push_back(std::move(value));
-      return &parent.back();
-    }
-    json& slot = parent[key_];
-    slot = std::move(value);
-    return &slot;
-  }
-
-  JsonPathStep next_step() const {
-    const json& parent = *open_.back();
-    if (parent.is_array()) {
-      return parent.size();
-    }
-    return key_;
-  }
-
-  bool add(json value) {
-    place(std::move(value));
+  template <class T>
+  bool read_literal(std::string_view literal, json& slot, T value) {
+    if (!text_.substr(pos_).starts_with(literal)) return fail_at("invalid literal");
+    pos_ += literal.size();
+    slot = value;
     return true;
   }
 
-  bool open(json container) {
-    if (!open_.empty()) {
-      path_.push_back(next_step());
+  // Checks the number against the JSON grammar, then converts it the way nlohmann does: unsigned
+  // or signed 64-bit integers where they fit, floating point otherwise, refusing infinity.
+  bool read_number(json& slot) {
+    const std::size_t start = pos_;
+    take('-');
+    if (!take('0')) {
+      if (at_end() || text_[pos_] < '1' || text_[pos_] > '9') return fail_at("expected a value");
+      skip_digits();
     }
-    open_.push_back(place(std::move(container)));
+    if (take('.') && !skip_digits()) return fail_at("expected a digit after '.'");
+    if (take('e') || take('E')) {
+      if (!take('+')) take('-');
+      if (!skip_digits()) return fail_at("expected a digit in the exponent");
+    }
+    const std::string_view number = text_.substr(start, pos_ - start);
+    slot = json::parse(number.begin(), number.end(), nullptr, /*allow_exceptions=*/false);
+    if (slot.is_discarded()) {
+      pos_ = start;
+      return fail_at("number out of range");
+    }
     return true;
   }
 
-  bool close() {
-    open_.pop_back();
-    if (!open_.empty()) {
-      path_.pop_back();
+  // Reads the rest of a string whose opening quote has been taken, unescaping it into `out`.
+  bool read_string_body(std::string& out) {
+    for (;;) {
+      const std::size_t run = pos_;
+      while (pos_ < text_.size() && is_plain_string_byte(text_[pos_])) ++pos_;
+      out.append(text_, run, pos_ - run);
+      if (at_end()) return fail_at("unterminated string");
+      const auto byte = static_cast<unsigned char>(text_[pos_]);
+      if (byte == '"') {
+        ++pos_;
+        return true;
+      }
+      if (byte == '\\') {
+        if (!read_escape(out)) return false;
+      } else if (byte < 0x20) {
+        return fail_at("control character in string");
+      } else if (!read_utf8_sequence(out)) {
+        return false;
+      }
     }
+  }
+
+  static bool is_plain_string_byte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+  }
+
+  bool read_escape(std::string& out) {
+    const std::size_t start = pos_++;
+    if (at_end()) return fail_at("unterminated string");
+    switch (text_[pos_++]) {
+      case '"':
+        out.push_back('"');
+        return true;
+      case '\\':
+        out.push_back('\\');
+        return true;
+      case '/':
+        out.push_back('/');
+        return true;
+      case 'b':
+        out.push_back('\b');
+        return true;
+      case 'f':
+        out.push_back('\f');
+        return true;
+      case 'n':
+        out.push_back('\n');
+        return true;
+      case 'r':
+        out.push_back('\r');
+        return true;
+      case 't':
+        out.push_back('\t');
+        return true;
+      case 'u':
+        break;
+      default:
+        pos_ = start;
+        return fail_at("invalid escape");
+    }
+    std::uint32_t code_point = 0;
+    if (!read_hex4(code_point)) return false;
+    if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
+      return fail_at("low surrogate without a high surrogate");
+    }
+    if (code_point >= 0xD800 && code_point <= 0xDBFF) {
+      std::uint32_t low = 0;
+      if (!take('\\') || !take('u') || !read_hex4(low) || low < 0xDC00 || low > 0xDFFF) {
+        return fail_at("high surrogate without a low surrogate");
+      }
+      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(out, code_point);
     return true;
   }
 
-  bool fail_with(std::string error) {
-    if (error_.empty()) {
-      error_ = std::move(error);
+  bool read_hex4(std::uint32_t& value) {
+    if (text_.size() - pos_ < 4) return fail_at("expected four hex digits");
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hex_value(text_[pos_ + i]);
+      if (digit < 0) return fail_at("expected four hex digits");
+      value = value << 4 | static_cast<std::uint32_t>(digit);
     }
+    pos_ += 4;
+    return true;
+  }
+
+  // One well-formed multi-byte UTF-8 sequence (no overlong forms, surrogates or code points
+  // past U+10FFFF).
+  bool read_utf8_sequence(std::string& out) {
+    const auto lead = static_cast<unsigned char>(text_[pos_]);
+    std::size_t continuation = 0;
+    unsigned char second_min = 0x80;
+    unsigned char second_max = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      continuation = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      continuation = 2;
+      if (lead == 0xE0) second_min = 0xA0;
+      if (lead == 0xED) second_max = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      continuation = 3;
+      if (lead == 0xF0) second_min = 0x90;
+      if (lead == 0xF4) second_max = 0x8F;
+    } else {
+      return fail_at("ill-formed UTF-8");
+    }
+    if (text_.size() - pos_ <= continuation) return fail_at("ill-formed UTF-8");
+    for (std::size_t i = 1; i <= continuation; ++i) {
+      const auto byte = static_cast<unsigned char>(text_[pos_ + i]);
+      const unsigned char min = i == 1 ? second_min : 0x80;
+      const unsigned char max = i == 1 ? second_max : 0xBF;
+      if (byte < min || byte > max) return fail_at("ill-formed UTF-8");
+    }
+    out.append(text_, pos_, continuation + 1);
+    pos_ += continuation + 1;
+    return true;
+  }
+
+  bool skip_digits() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    return pos_ > start;
+  }
+
+  void skip_space() {
+    while (pos_ < text_.size() && is_space(text_[pos_])) ++pos_;
+  }
+
+  bool take(char c) {
+    if (at_end() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+  }
+
+  bool at_end() const { return pos_ == text_.size(); }
+
+  bool fail_at(std::string_view what) {
+    error_ = std::string(what) + " at byte " + std::to_string(pos_);
     return false;
   }
 
+  std::string_view text_;
+  std::size_t pos_ = 0;
   const RepeatedKeyPolicy& keys_may_repeat_;
-  json root_;
-  std::vector<json*> open_;
-  std::vector<JsonPathStep> path_;
-  std::string key_;
+  std::vector<OpenContainer> open_;
   std::string error_;
 };
 
@@ -124,11 +358,7 @@ class StrictDomBuilder {
 
 Result<nlohmann::json> parse_strict_json(std::string_view text,
                                          const RepeatedKeyPolicy& keys_may_repeat) {
-  StrictDomBuilder builder(keys_may_repeat);
-  const bool parsed = json::sax_parse(text.begin(), text.end(), &builder,
-                                      nlohmann::detail::input_format_t::json, /*strict=*/true,
-                                      /*ignore_comments=*/false);
-  return std::move(builder).finish(parsed);
+  return StrictParser(text, keys_may_repeat).parse();
 }
 
 }  // namespace quill::json

@@ -55,8 +55,10 @@ std::optional<LocalResponse> local_response(std::string_view content_security_po
   const CompressedAsset* asset = host == kLocalHost ? find_asset(path) : nullptr;
   auto bytes = asset ? decompress_asset(*asset) : std::nullopt;
   if (!bytes) return std::nullopt;
+  // The header list replaces the response's own, so it must name the type again.
   return LocalResponse{std::string(asset->mime_type), std::move(*bytes),
-                       {{"Content-Security-Policy", std::string(content_security_policy)},
+                       {{"Content-Type", std::string(asset->mime_type)},
+                        {"Content-Security-Policy", std::string(content_security_policy)},
                         {"X-Content-Type-Options", "nosniff"}}};
 }
 

@@ -6,6 +6,7 @@ import unittest
 
 from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
+from tests.e2e.harness.pixels import WindowImage
 from tests.e2e.harness.servers import HttpsServer, Route
 from tests.e2e.harness.stack_files import build_dir, hosts
 
@@ -26,29 +27,6 @@ def market(scenario):
 
 def go(server, step):
     server.routes["/__go"] = Route(step, "text/plain")
-
-
-def window_pixels(desktop, window):
-    """The window's content as (width, height, rgb bytes)."""
-    data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=desktop.env(),
-                          capture_output=True, check=True, timeout=30).stdout
-    fields, rest = [], data
-    while len(fields) < 4:
-        rest = rest.lstrip()
-        token, _, rest = rest.partition(b"\n") if rest.startswith(b"#") else (None, None, rest)
-        if token is not None:
-            continue
-        end = min(i for i in (rest.find(b" "), rest.find(b"\n")) if i >= 0)
-        fields.append(rest[:end])
-        rest = rest[end:]
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, rest[1:]
-
-
-def pixel(image, x, y):
-    width, _, rgb = image
-    offset = (y * width + x) * 3
-    return tuple(rgb[offset:offset + 3])
 
 
 def save(desktop, name):
@@ -121,37 +99,37 @@ class Popover(unittest.TestCase):
             desktop.xdotool("windowactivate", "--sync", window)
             created = server.result(timeout=60)
             time.sleep(1)
-            hidden_image = window_pixels(desktop, window)
+            hidden_image = WindowImage(desktop, window)
             save(desktop, "hidden")
             desktop.xdotool("mousemove", "--window", window, "100", "100", "click", "1")
             time.sleep(1)
             go(server, "clicked")
             shown = server.result()
             time.sleep(1)
-            shown_image = window_pixels(desktop, window)
+            shown_image = WindowImage(desktop, window)
             save(desktop, "shown")
             desktop.xdotool("mousemove", "--window", window, "100", "100", "click", "1")
             time.sleep(1)
             go(server, "clicked-shown")
             hidden = server.result()
             time.sleep(1)
-            after_image = window_pixels(desktop, window)
+            after_image = WindowImage(desktop, window)
 
         self.assertEqual(created["phase"], "created")
-        width, height, _ = hidden_image
+        width, height = hidden_image.width, hidden_image.height
         centre = (width // 2, height // 2 + 100)
         corner = (width - 20, height - 20)
         # Hidden: the market page everywhere, and its click target gets the click.
-        self.assertEqual(pixel(hidden_image, *centre), MARKET_GREEN)
+        self.assertEqual(hidden_image.pixel(*centre), MARKET_GREEN)
         self.assertEqual(shown["clicksWhileHidden"], 1)
         # Shown: the wallet's panel over the middle, the market page through its transparent rest,
         # and the click goes to the wallet page.
         self.assertEqual(shown["shown"], {"value": "shown"})
-        self.assertEqual(pixel(shown_image, *centre), PANEL)
-        self.assertEqual(pixel(shown_image, *corner), MARKET_GREEN)
+        self.assertEqual(shown_image.pixel(*centre), PANEL)
+        self.assertEqual(shown_image.pixel(*corner), MARKET_GREEN)
         self.assertEqual(hidden["clicksWhileShown"], 0)
         self.assertEqual(hidden["hidden"], {"value": "hidden"})
-        self.assertEqual(pixel(after_image, *centre), MARKET_GREEN)
+        self.assertEqual(after_image.pixel(*centre), MARKET_GREEN)
         visibility = [value for name, value in hidden["events"] if name == "visibilityChanged"]
         self.assertEqual(visibility[-2:], [False, True])
 

@@ -3,7 +3,6 @@ view, the download, the wait for the wallet, the install into the test dpkg root
 import base64
 import json
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -13,6 +12,7 @@ import unittest
 
 from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
+from tests.e2e.harness.pixels import WindowImage
 from tests.e2e.harness.servers import HttpsServer, Route
 from tests.e2e.harness.stack_files import build_dir, hosts, stack_file
 
@@ -108,23 +108,12 @@ def step(server, name):
     return server.result()
 
 
-class Window:
+class Window(WindowImage):
     """The market window's content as pixels, and the banner's parts found in it."""
 
     def __init__(self, desktop, window):
-        data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=desktop.env(),
-                              capture_output=True, check=True, timeout=30).stdout
-        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+\d+\s", data)
-        self.width, self.height = int(header[1]), int(header[2])
-        self.rgb = data[header.end():]
+        super().__init__(desktop, window)
         self.top = self.height - BANNER_HEIGHT
-
-    def pixel(self, x, y):
-        offset = (y * self.width + x) * 3
-        return tuple(self.rgb[offset:offset + 3])
-
-    def near(self, x, y, colour, slack=6):
-        return all(abs(a - b) <= slack for a, b in zip(self.pixel(x, y), colour))
 
     def banner_shown(self):
         return self.near(10, self.height - 40, BANNER) and self.near(10, self.top - 1, MARKET)

@@ -46,6 +46,8 @@ TEST(LocalScheme, AnswersEveryAssetWithThePolicyAndNothingElse) {
     auto response = shell::local_response("policy text", "localhost", entry.path);
     ASSERT_TRUE(response) << entry.path;
     EXPECT_EQ(response->headers.at("Content-Security-Policy"), "policy text") << entry.path;
+    // Without it, style sheets are refused under nosniff.
+    EXPECT_EQ(response->headers.at("Content-Type"), entry.mime_type) << entry.path;
     EXPECT_EQ(response->mime_type, entry.mime_type);
     EXPECT_EQ(response->body, asset(entry.path));
   }
