@@ -18,7 +18,7 @@
 namespace quill::broker {
 
 // The wallet page's answer to one request, or the error that ends it.
-using WalletReply = Result<nlohmann::json, WalletError>;
+using WalletReply = Result<nlohmann::ordered_json, WalletError>;
 
 struct PendingRequest {
   uint64_t epoch = 0;

@@ -18,7 +18,7 @@ Result<void, WalletError> wallet_ready(const shell::CallingView& caller, Broker&
 
 Result<void, WalletError> wallet_result(const shell::CallingView& caller, Broker& broker,
                                         uint64_t id, uint64_t epoch,
-                                        std::optional<nlohmann::json> result,
+                                        std::optional<nlohmann::ordered_json> result,
                                         std::optional<WalletError> failure) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
   std::lock_guard lock(broker.inner_mutex);
@@ -34,7 +34,7 @@ Result<void, WalletError> wallet_result(const shell::CallingView& caller, Broker
   } else if (failure) {
     request.reply.send(fail(std::move(*failure)));
   } else {
-    request.reply.send(result ? std::move(*result) : nlohmann::json());
+    request.reply.send(result ? std::move(*result) : nlohmann::ordered_json());
   }
   return {};
 }

@@ -23,7 +23,7 @@ Result<void, WalletError> wallet_ready(const shell::CallingView& caller, Broker&
 // Completes the waiting request with that id, unless it belongs to an older epoch.
 Result<void, WalletError> wallet_result(const shell::CallingView& caller, Broker& broker,
                                         uint64_t id, uint64_t epoch,
-                                        std::optional<nlohmann::json> result,
+                                        std::optional<nlohmann::ordered_json> result,
                                         std::optional<WalletError> failure);
 
 // The page is done with the id; only now does it stop counting as in flight.

@@ -11,11 +11,11 @@ Result<std::string> wallet_message_text(const WalletMessage& message) {
     text += ",\"epoch\":";
     text += std::to_string(message.epoch);
     text += ",\"method\":";
-    text += nlohmann::json(message.method).dump();
+    text += nlohmann::ordered_json(message.method).dump();
     text += ",\"params\":";
     text += message.params.dump();
     text += '}';
-  } catch (const nlohmann::json::exception& error) {
+  } catch (const nlohmann::ordered_json::exception& error) {
     // Text that is not UTF-8 cannot be written as JSON.
     return fail(std::string(error.what()));
   }
@@ -29,7 +29,7 @@ Result<void> send_wallet_message(WalletChannel& channel, WalletMessage message) 
 }
 
 WalletMessage cancel_message(uint64_t new_epoch) {
-  return {0, new_epoch, "cancel", nlohmann::json::array()};
+  return {0, new_epoch, "cancel", nlohmann::ordered_json::array()};
 }
 
 }  // namespace quill::broker

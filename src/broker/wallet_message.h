@@ -15,7 +15,7 @@ struct WalletMessage {
   uint64_t id = 0;
   uint64_t epoch = 0;
   std::string method;
-  nlohmann::json params;
+  nlohmann::ordered_json params;
 };
 
 // The wallet page's ordered channel. Sending only posts the message and may happen on any thread.

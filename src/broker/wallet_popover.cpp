@@ -28,6 +28,9 @@ Result<void, WalletError> open_wallet_popover(Broker& broker, WalletHost& host) 
   }
   if (!host.add_wallet_web_view(*size)) {
     clear_loading(broker);
+    // Another request created the view after the first test and its page has registered
+    // already (else `loading` would still be set): the popover exists.
+    if (host.web_view_exists(kWalletLabel)) return {};
     return fail(invalid_params_error("Could not open the wallet popover."));
   }
   // The page loads anyway and clears `loading` when it registers.

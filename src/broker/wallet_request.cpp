@@ -12,7 +12,7 @@
 namespace quill::broker {
 namespace {
 
-using RequestResult = Result<nlohmann::json, WalletError>;
+using RequestResult = Result<nlohmann::ordered_json, WalletError>;
 
 struct AllowedMethod {
   std::string_view name;
@@ -55,13 +55,13 @@ constexpr std::array<AllowedMethod, 31> kAllowedMethods = {{
 
 constexpr const char* kRestarting = "quillmarket is restarting to finish an update.";
 
-std::optional<std::string_view> string_view_of(const nlohmann::json& value) {
+std::optional<std::string_view> string_view_of(const nlohmann::ordered_json& value) {
   if (!value.is_string()) return std::nullopt;
   return std::string_view(value.get_ref<const std::string&>());
 }
 
 // A large request is only a personal_sign of [hex data, address].
-bool is_large_signing_request(std::string_view method, const nlohmann::json& params) {
+bool is_large_signing_request(std::string_view method, const nlohmann::ordered_json& params) {
   return method == "personal_sign" && params.size() == 2 &&
          policy::is_hex_data(string_view_of(params[0])) && params[1].is_string() &&
          policy::is_address(params[1].get_ref<const std::string&>());
@@ -71,13 +71,13 @@ bool is_large_signing_request(std::string_view method, const nlohmann::json& par
 Result<std::optional<MethodAction>, WalletError> check_request(const shell::CallingView& caller,
                                                                Broker& broker,
                                                                std::string_view method,
-                                                               const nlohmann::json& params) {
+                                                               const nlohmann::ordered_json& params) {
   if (auto page = policy::require_market_page(caller); !page) return fail(page.error());
   if (!params.is_array()) return fail(invalid_params_error("Invalid wallet parameters."));
   std::size_t size = 0;
   try {
     size = params.dump().size();
-  } catch (const nlohmann::json::exception&) {
+  } catch (const nlohmann::ordered_json::exception&) {
     return fail(invalid_params_error("Invalid parameters."));
   }
   if (size > kMaxSigningRequestBytes) return fail(invalid_params_error("Request too large."));
@@ -114,7 +114,7 @@ Result<void, WalletError> send_request(Broker& broker, uint64_t id, WalletMessag
 }
 
 asio::awaitable<RequestResult> forward(const shell::CallingView& caller, Broker& broker,
-                                       WalletHost& host, std::string method, nlohmann::json params,
+                                       WalletHost& host, std::string method, nlohmann::ordered_json params,
                                        std::chrono::steady_clock::duration reply_limit,
                                        std::chrono::steady_clock::duration ready_limit) {
   uint64_t epoch = broker.epoch.load();
@@ -162,19 +162,19 @@ std::optional<MethodAction> wallet_method_action(std::string_view method) {
 
 asio::awaitable<RequestResult> wallet_request(const shell::CallingView& caller, Broker& broker,
                                               WalletHost& host, std::string method,
-                                              nlohmann::json params, RelayTimeouts timeouts) {
+                                              nlohmann::ordered_json params, RelayTimeouts timeouts) {
   auto checked = check_request(caller, broker, method, params);
   if (!checked) co_return fail(checked.error());
   switch (**checked) {
     case MethodAction::kChainId:
-      co_return nlohmann::json("0x1237");
+      co_return nlohmann::ordered_json("0x1237");
     case MethodAction::kNetVersion:
-      co_return nlohmann::json("4663");
+      co_return nlohmann::ordered_json("4663");
     case MethodAction::kHaptic:
-      co_return nlohmann::json();
+      co_return nlohmann::ordered_json();
     case MethodAction::kNavigate:
       cancel_pending_requests(broker);
-      co_return nlohmann::json();
+      co_return nlohmann::ordered_json();
     case MethodAction::kDisconnect:
       cancel_pending_requests(broker);
       break;

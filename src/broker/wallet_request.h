@@ -43,8 +43,8 @@ std::optional<MethodAction> wallet_method_action(std::string_view method);
 
 // The market page's wallet request: checked, answered locally where it can be, otherwise handed
 // to the wallet page and its answer awaited. Runs as a task of the async run-time.
-asio::awaitable<Result<nlohmann::json, WalletError>> wallet_request(
+asio::awaitable<Result<nlohmann::ordered_json, WalletError>> wallet_request(
     const shell::CallingView& caller, Broker& broker, WalletHost& host, std::string method,
-    nlohmann::json params, RelayTimeouts timeouts = {});
+    nlohmann::ordered_json params, RelayTimeouts timeouts = {});
 
 }  // namespace quill::broker

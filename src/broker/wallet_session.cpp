@@ -46,7 +46,7 @@ Result<void, WalletError> wallet_session(const shell::CallingView& caller, Walle
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
   if (address && !policy::is_address(*address))
     return fail(invalid_params_error("Invalid address."));
-  auto accounts = nlohmann::json::array();
+  auto accounts = nlohmann::ordered_json::array();
   if (connected && address) accounts.push_back(*address);
   emit_desktop_event(host, "accountsChanged", accounts);
   return {};

@@ -1,5 +1,6 @@
 #include "json/strict_parse.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -36,6 +37,14 @@ void append_utf8(std::string& out, std::uint32_t code_point) {
     out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
   }
 }
+
+// Bytes that stand for themselves inside a string: printable ASCII except the quote and the
+// backslash. Strings are most of a manifest, so this is looked up rather than tested.
+constexpr std::array<bool, 256> kPlainStringBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 0x80; ++byte) plain[byte] = byte != '"' && byte != '\\';
+  return plain;
+}();
 
 // Reads the text in one pass into a document, checking every key against the object it goes
 // into. Containers are tracked on an explicit stack, so deep nesting cannot exhaust the call
@@ -207,8 +216,10 @@ class StrictParser {
   bool read_string_body(std::string& out) {
     for (;;) {
       const std::size_t run = pos_;
-      while (pos_ < text_.size() && is_plain_string_byte(text_[pos_])) ++pos_;
-      out.append(text_, run, pos_ - run);
+      std::size_t end = pos_;
+      while (end < text_.size() && kPlainStringBytes[static_cast<unsigned char>(text_[end])]) ++end;
+      out.append(text_, run, end - run);
+      pos_ = end;
       if (at_end()) return fail_at("unterminated string");
       const auto byte = static_cast<unsigned char>(text_[pos_]);
       if (byte == '"') {
@@ -223,11 +234,6 @@ class StrictParser {
         return false;
       }
     }
-  }
-
-  static bool is_plain_string_byte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
   }
 
   bool read_escape(std::string& out) {

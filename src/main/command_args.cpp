@@ -7,7 +7,7 @@
 namespace quill::commands {
 namespace {
 
-const nlohmann::json* find_value(const shell::Invocation& call, std::string_view key) {
+const nlohmann::ordered_json* find_value(const shell::Invocation& call, std::string_view key) {
   if (!call.args.is_object()) return nullptr;
   auto found = call.args.find(std::string(key));
   return found == call.args.end() ? nullptr : &*found;
@@ -19,12 +19,13 @@ Result<T> with_context(const shell::Invocation& call, std::string_view key, Resu
   return read;
 }
 
+// The scalar readers work on the reader's own JSON type; a scalar converts at no real cost.
 template <class Reader>
 auto required(const shell::Invocation& call, std::string_view key, Reader reader)
     -> decltype(reader(std::declval<const nlohmann::json&>())) {
   auto value = required_value(call, key);
   if (!value) return fail(value.error());
-  return with_context(call, key, reader(**value));
+  return with_context(call, key, reader(nlohmann::json(**value)));
 }
 
 }  // namespace
@@ -35,8 +36,9 @@ std::string invalid_args_message(const shell::Invocation& call, std::string_view
          "`: " + std::string(reason);
 }
 
-Result<const nlohmann::json*> required_value(const shell::Invocation& call, std::string_view key) {
-  const nlohmann::json* value = find_value(call, key);
+Result<const nlohmann::ordered_json*> required_value(const shell::Invocation& call,
+                                                    std::string_view key) {
+  const nlohmann::ordered_json* value = find_value(call, key);
   if (value == nullptr) {
     return fail(invalid_args_message(
         call, key, "command " + call.command + " missing required key " + std::string(key)));
@@ -56,7 +58,7 @@ Result<uint64_t> u64_arg(const shell::Invocation& call, std::string_view key) {
   return required(call, key, json::read_u64);
 }
 
-Result<nlohmann::json> json_arg(const shell::Invocation& call, std::string_view key) {
+Result<nlohmann::ordered_json> json_arg(const shell::Invocation& call, std::string_view key) {
   auto value = required_value(call, key);
   if (!value) return fail(value.error());
   return **value;
@@ -64,30 +66,33 @@ Result<nlohmann::json> json_arg(const shell::Invocation& call, std::string_view 
 
 Result<std::optional<std::string>> optional_text_arg(const shell::Invocation& call,
                                                      std::string_view key) {
-  const nlohmann::json* value = find_value(call, key);
+  const nlohmann::ordered_json* value = find_value(call, key);
   if (value == nullptr || value->is_null()) return std::optional<std::string>();
-  auto text = with_context(call, key, json::read_string(*value));
+  auto text = with_context(call, key, json::read_string(nlohmann::json(*value)));
   if (!text) return fail(text.error());
   return std::optional<std::string>(std::move(*text));
 }
 
-Result<std::optional<nlohmann::json>> optional_json_arg(const shell::Invocation& call,
-                                                        std::string_view key) {
-  const nlohmann::json* value = find_value(call, key);
-  if (value == nullptr || value->is_null()) return std::optional<nlohmann::json>();
-  return std::optional<nlohmann::json>(*value);
+Result<std::optional<nlohmann::ordered_json>> optional_json_arg(const shell::Invocation& call,
+                                                                std::string_view key) {
+  const nlohmann::ordered_json* value = find_value(call, key);
+  if (value == nullptr || value->is_null()) return std::optional<nlohmann::ordered_json>();
+  return std::optional<nlohmann::ordered_json>(*value);
 }
 
 Result<std::optional<WalletError>> wallet_error_arg(const shell::Invocation& call,
                                                     std::string_view key) {
-  return with_context(call, key, deserialize_wallet_error(find_value(call, key)));
+  const nlohmann::ordered_json* value = find_value(call, key);
+  if (value == nullptr) return with_context(call, key, deserialize_wallet_error(nullptr));
+  const nlohmann::json failure(*value);
+  return with_context(call, key, deserialize_wallet_error(&failure));
 }
 
 Result<std::shared_ptr<shell::Channel>> channel_arg(const shell::Invocation& call,
                                                     std::string_view key) {
   auto value = required_value(call, key);
   if (!value) return fail(value.error());
-  const nlohmann::json& channel = **value;
+  const nlohmann::ordered_json& channel = **value;
   uint64_t id = 0;
   if (channel.is_string()) {
     const auto& text = channel.get_ref<const std::string&>();

@@ -83,13 +83,6 @@ int main(int argc, char** argv) {
   shell::App app;
   const std::string path = program_path();
 
-  std::vector<std::string> arguments(argv, argv + argc);
-  auto role = platform::claim_single_instance(std::string(config::kIdentifier), arguments,
-                                              [&app](const auto& launch_argv, const auto& cwd) {
-                                                market::focus_market_on_second_instance(app, launch_argv, cwd);
-                                              });
-  if (!role) die("quillmarket desktop startup failed: " + role.error());
-  if (*role == platform::InstanceRole::kHandedOver) return 0;
 
   app.manage(std::make_shared<metrics::Metrics>());
   app.manage(std::make_shared<broker::Broker>());
@@ -104,6 +97,16 @@ int main(int argc, char** argv) {
   app.set_setup(market::setup_app);
 
   shell::ShellContext context = build_context_on_thread();
+
+  // The single-instance service comes first when the application is built: a second launch ends
+  // here, before any window exists.
+  std::vector<std::string> arguments(argv, argv + argc);
+  auto role = platform::claim_single_instance(std::string(config::kIdentifier), arguments,
+                                              [&app](const auto& launch_argv, const auto& cwd) {
+                                                market::focus_market_on_second_instance(app, launch_argv, cwd);
+                                              });
+  if (!role) die("quillmarket desktop startup failed: " + role.error());
+  if (*role == platform::InstanceRole::kHandedOver) return 0;
   auto built = app.build(std::move(context));
   if (!built) die("quillmarket desktop startup failed: " + built.error());
 

@@ -13,11 +13,11 @@ void desktop_metrics_frame(shell::App& app, const shell::Invocation& call) {
   if (!metrics) return refuse(call, metrics.error());
   auto value = required_value(call, "sample");
   if (!value) return refuse(call, value.error());
-  auto sample = metrics::read_sample(**value);
+  auto sample = metrics::read_sample(nlohmann::json(**value));
   if (!sample) return refuse(call, invalid_args_message(call, "sample", sample.error()));
   auto counted = metrics::desktop_metrics(*call.caller, **metrics, *sample);
   if (!counted) return refuse(call, counted.error());
-  call.reply->resolve(nlohmann::json());
+  call.reply->resolve(nlohmann::ordered_json());
 }
 
 asio::awaitable<void> wallet_request_frame(shell::App& app, shell::Invocation call) {

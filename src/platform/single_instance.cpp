@@ -105,6 +105,25 @@ Result<InstanceRole> claim_single_instance(const std::string& identifier,
     return fail("no session bus: " + message);
   }
 
+  // The object is in place before the name is owned, so a launch that finds the name can always
+  // reach it. Calls are served on a thread of their own, with its own main context.
+  auto* service = new Service{std::move(handler)};
+  service->context = g_main_context_new();
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  static const GDBusInterfaceVTable vtable = {handle_call, nullptr, nullptr, {}};
+  g_main_context_push_thread_default(service->context);
+  guint registered = g_dbus_connection_register_object(
+      bus, single_instance_object_path(name).c_str(), node->interfaces[0], &vtable, service,
+      nullptr, &error);
+  g_main_context_pop_thread_default(service->context);
+  g_dbus_node_info_unref(node);
+  if (registered == 0) {
+    std::string message = error->message;
+    g_error_free(error);
+    g_object_unref(bus);
+    return fail(message);
+  }
+
   GVariant* owned = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
       g_variant_new("(su)", name.c_str(), 0x4u /* DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
@@ -119,27 +138,11 @@ Result<InstanceRole> claim_single_instance(const std::string& identifier,
   g_variant_get(owned, "(u)", &result);
   g_variant_unref(owned);
   if (result != 1 /* PRIMARY_OWNER */) {
+    g_dbus_connection_unregister_object(bus, registered);
     auto handed = hand_over(bus, name, argv);
     g_object_unref(bus);
     if (!handed) return fail(handed.error());
     return InstanceRole::kHandedOver;
-  }
-
-  // Calls from later launches are served on a thread of their own, with its own main context.
-  auto* service = new Service{std::move(handler)};
-  service->context = g_main_context_new();
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  static const GDBusInterfaceVTable vtable = {handle_call, nullptr, nullptr, {}};
-  g_main_context_push_thread_default(service->context);
-  guint registered = g_dbus_connection_register_object(
-      bus, single_instance_object_path(name).c_str(), node->interfaces[0], &vtable, service,
-      nullptr, &error);
-  g_main_context_pop_thread_default(service->context);
-  g_dbus_node_info_unref(node);
-  if (registered == 0) {
-    std::string message = error->message;
-    g_error_free(error);
-    return fail(message);
   }
   g_claim = {bus, name};
   service->loop = g_main_loop_new(service->context, FALSE);

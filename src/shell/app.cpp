@@ -31,7 +31,7 @@ void trust_certificate(WebKitWebContext* context, const std::string& pem,
   g_object_unref(certificate);
 }
 
-std::string reply_json(const nlohmann::json& id, bool ok, const std::string& value_json) {
+std::string reply_json(const nlohmann::ordered_json& id, bool ok, const std::string& value_json) {
   return "{\"id\":" + id.dump() + ",\"ok\":" + (ok ? "true,\"value\":" : "false,\"error\":") +
          value_json + "}";
 }
@@ -100,13 +100,17 @@ void App::request_restart() {
   gtk_main_quit();
 }
 
-void App::receive_call(WebView& caller, std::string call_json, std::function<void(std::string)> answer) {
-  nlohmann::json call = nlohmann::json::parse(call_json, nullptr, false);
-  if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) return;
-  nlohmann::json id = call.value("id", nlohmann::json());
+void App::receive_call(WebView& caller, std::string call_json, PageAnswer answer) {
+  auto call = nlohmann::ordered_json::parse(call_json, nullptr, false);
+  if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
+    // For instance a lone surrogate in a string: the page's JSON text is not JSON to us.
+    answer.refuse("The command call could not be read");
+    return;
+  }
+  nlohmann::ordered_json id = call.value("id", nlohmann::ordered_json());
   std::string command = call["command"].get<std::string>();
-  auto reply = std::make_shared<Reply>([answer = std::move(answer), id](bool ok, std::string json) {
-    answer(reply_json(id, ok, json));
+  auto reply = std::make_shared<Reply>([send = std::move(answer.reply), id](bool ok, std::string json) {
+    send(reply_json(id, ok, json));
   });
 
   auto url = caller.current_url();
@@ -114,11 +118,15 @@ void App::receive_call(WebView& caller, std::string call_json, std::function<voi
     reply->reject_text(not_allowed_by_acl_message(command));
     return;
   }
-  nlohmann::json args = call.contains("args") ? std::move(call["args"]) : nlohmann::json::object();
+  nlohmann::ordered_json args =
+      call.contains("args") ? std::move(call["args"]) : nlohmann::ordered_json::object();
   WebKitWebView* widget = caller.widget();
+  uint64_t generation = caller.document_generation();
   Invocation invocation{command, std::move(args),
                         std::make_shared<WebViewCaller>(caller.label(), widget), reply,
-                        [widget](uint64_t id) { return std::make_shared<Channel>(widget, id); }};
+                        [widget, generation](uint64_t id) {
+                          return std::make_shared<Channel>(widget, id, generation);
+                        }};
   if (!dispatcher_ || !dispatcher_(std::move(invocation))) {
     reply->reject_text("Command " + command + " not found");
   }

@@ -5,15 +5,20 @@
 
 namespace quill::shell {
 
-Channel::Channel(WebKitWebView* view, uint64_t id) : id_(id) { g_weak_ref_init(&view_, view); }
+Channel::Channel(WebKitWebView* view, uint64_t id, uint64_t document_generation)
+    : id_(id), document_generation_(document_generation) {
+  g_weak_ref_init(&view_, view);
+}
 
 Channel::~Channel() { g_weak_ref_clear(&view_); }
 
 void Channel::send(std::string message_json) const {
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
   if (view == nullptr) return;
-  post_to_main_thread([view, id = id_, message = std::move(message_json)] {
-    if (auto* owner = static_cast<WebView*>(g_object_get_data(G_OBJECT(view), "quill-web-view"))) {
+  post_to_main_thread([view, id = id_, generation = document_generation_,
+                       message = std::move(message_json)] {
+    auto* owner = static_cast<WebView*>(g_object_get_data(G_OBJECT(view), "quill-web-view"));
+    if (owner != nullptr && owner->document_generation() == generation) {
       owner->deliver_on_channel(id, message);
     }
     g_object_unref(view);

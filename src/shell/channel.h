@@ -10,10 +10,10 @@ namespace quill::shell {
 inline constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
 // A page's channel: messages sent from any thread reach its callback in the order sent. Sending
-// to a view that is gone does nothing.
+// to a view that is gone, or that has loaded another document since, does nothing.
 class Channel {
  public:
-  Channel(WebKitWebView* view, uint64_t id);
+  Channel(WebKitWebView* view, uint64_t id, uint64_t document_generation);
   ~Channel();
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
@@ -24,6 +24,7 @@ class Channel {
  private:
   mutable GWeakRef view_;
   uint64_t id_;
+  uint64_t document_generation_;
 };
 
 }  // namespace quill::shell

@@ -37,13 +37,19 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   g_free(text);
 
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  auto answer = [pending](std::string reply_json) {
-    post_to_main_thread([pending, reply_json = std::move(reply_json)] {
-      JSCValue* result = jsc_value_new_string(pending->context, reply_json.c_str());
-      webkit_script_message_reply_return_value(pending->reply, result);
-      g_object_unref(result);
-    });
-  };
+  PageAnswer answer{
+      [pending](std::string reply_json) {
+        post_to_main_thread([pending, reply_json = std::move(reply_json)] {
+          JSCValue* result = jsc_value_new_string(pending->context, reply_json.c_str());
+          webkit_script_message_reply_return_value(pending->reply, result);
+          g_object_unref(result);
+        });
+      },
+      [pending](std::string message) {
+        post_to_main_thread([pending, message = std::move(message)] {
+          webkit_script_message_reply_return_error_message(pending->reply, message.c_str());
+        });
+      }};
   (*bridge->sink)(*bridge->view, std::move(call), std::move(answer));
   return TRUE;
 }

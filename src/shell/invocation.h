@@ -42,7 +42,8 @@ class Reply {
 // A command call as the dispatcher sees it.
 struct Invocation {
   std::string command;
-  nlohmann::json args;
+  // Ordered, so that values passed through (parameters, results) keep their member order.
+  nlohmann::ordered_json args;
   std::shared_ptr<CallingView> caller;
   std::shared_ptr<Reply> reply;
   // Opens the calling page's channel of that number.

@@ -113,6 +113,7 @@ gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
 
 void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* view = static_cast<WebView*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) view->document_generation_++;
   if (!view->options_.hooks.on_page_load) return;
   if (event == WEBKIT_LOAD_STARTED) view->options_.hooks.on_page_load(PageLoadEvent::kStarted);
   if (event == WEBKIT_LOAD_FINISHED) view->options_.hooks.on_page_load(PageLoadEvent::kFinished);

@@ -62,6 +62,8 @@ class WebView {
   void evaluate_in_page(const std::string& script);
   // Delivers a message to the page's channel callback of that number.
   void deliver_on_channel(uint64_t channel, const std::string& message_json);
+  // Counts committed page loads: a channel belongs to the document that opened it.
+  uint64_t document_generation() const { return document_generation_; }
 
  private:
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -72,6 +74,7 @@ class WebView {
   Window& window_;
   WebViewOptions options_;
   WebKitWebView* view_ = nullptr;
+  uint64_t document_generation_ = 0;
 };
 
 }  // namespace quill::shell

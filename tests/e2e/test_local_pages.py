@@ -61,6 +61,10 @@ class LocalPages(unittest.TestCase):
                           violations, path)
         self.assertEqual(len(violations), 1 + len(ASSETS))
 
+    def test_a_wallet_result_reaches_the_market_page_unchanged(self):
+        answer = {"z": 1, "a": {"y": [1, {"c": None, "b": "\u00e9"}], "x": True}}
+        self.assertEqual(json.dumps(run_plan({"result": answer})["probe"]), json.dumps(answer))
+
     def test_argument_errors_reach_a_granted_local_page(self):
         commands = [
             ["wallet_finished", {"id": -1}],

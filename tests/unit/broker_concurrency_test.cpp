@@ -7,7 +7,7 @@
 namespace quill::broker::testing {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // The page answers every request it sees while cancellations race with the answers: every
 // request ends, each with the page's answer or 4001, and nothing is left pending.

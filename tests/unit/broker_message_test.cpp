@@ -12,7 +12,7 @@
 namespace quill::broker::testing {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 TEST(WalletMessage, WireFormIsCompactWithMembersInOrder) {
   WalletMessage message{7, 2, "eth_call", json::parse(R"([ {"to": "0x01"}, "latest" ])")};

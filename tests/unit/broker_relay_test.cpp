@@ -6,7 +6,7 @@
 namespace quill::broker::testing {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 const std::string kAddress = "0x" + std::string(40, 'a');
 

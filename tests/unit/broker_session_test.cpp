@@ -8,7 +8,7 @@
 namespace quill::broker::testing {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 const std::string kAddress = "0x" + std::string(20, 'A') + std::string(20, 'f');
 

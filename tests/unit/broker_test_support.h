@@ -26,7 +26,7 @@
 namespace quill::broker::testing {
 
 using namespace std::chrono_literals;
-using Reply = Result<nlohmann::json, WalletError>;
+using Reply = Result<nlohmann::ordered_json, WalletError>;
 
 inline constexpr auto kNever = std::chrono::hours(1);
 // Guards against a hang; never a measure of speed.
@@ -45,7 +45,7 @@ class RecordingChannel final : public WalletChannel {
   Result<void> send(std::string json_text) override {
     std::lock_guard lock(mutex_);
     if (failing_) return fail(std::string("the page is gone"));
-    messages_.push_back(nlohmann::json::parse(json_text));
+    messages_.push_back(nlohmann::ordered_json::parse(json_text));
     texts_.push_back(std::move(json_text));
     changed_.notify_all();
     return {};
@@ -59,7 +59,7 @@ class RecordingChannel final : public WalletChannel {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, kHangGuard, [&] { return messages_.size() >= count; });
   }
-  std::vector<nlohmann::json> messages() {
+  std::vector<nlohmann::ordered_json> messages() {
     std::lock_guard lock(mutex_);
     return messages_;
   }
@@ -71,7 +71,7 @@ class RecordingChannel final : public WalletChannel {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<nlohmann::json> messages_;
+  std::vector<nlohmann::ordered_json> messages_;
   std::vector<std::string> texts_;
   bool failing_ = false;
 };
@@ -161,7 +161,7 @@ class FakeHost final : public WalletHost {
 // A coroutine takes its inputs as parameters: a lambda's captures would not outlive its start.
 inline asio::awaitable<void> run_request(shell::FixedCallingView caller, Broker& broker,
                                          WalletHost& host, std::string method,
-                                         nlohmann::json params, RelayTimeouts timeouts,
+                                         nlohmann::ordered_json params, RelayTimeouts timeouts,
                                          std::shared_ptr<std::promise<Reply>> promise,
                                          std::shared_ptr<std::latch> running) {
   promise->set_value(co_await wallet_request(caller, broker, host, std::move(method),
@@ -172,13 +172,13 @@ inline asio::awaitable<void> run_request(shell::FixedCallingView caller, Broker&
 // Runs wallet_request on the run-time's workers; the test thread plays the main thread.
 class RelayFixture : public ::testing::Test {
  protected:
-  std::future<Reply> request(std::string method, nlohmann::json params,
+  std::future<Reply> request(std::string method, nlohmann::ordered_json params,
                              RelayTimeouts timeouts = {kNever, kNever, kNever}) {
     return request_from(market_caller(), std::move(method), std::move(params), timeouts);
   }
 
   std::future<Reply> request_from(shell::FixedCallingView caller, std::string method,
-                                  nlohmann::json params,
+                                  nlohmann::ordered_json params,
                                   RelayTimeouts timeouts = {kNever, kNever, kNever}) {
     auto promise = std::make_shared<std::promise<Reply>>();
     auto future = promise->get_future();

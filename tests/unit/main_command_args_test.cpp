@@ -9,7 +9,7 @@ shell::Invocation call(const char* command, nlohmann::json args) {
   shell::Invocation invocation;
   invocation.command = command;
   invocation.args = std::move(args);
-  invocation.open_channel = [](uint64_t id) { return std::make_shared<shell::Channel>(nullptr, id); };
+  invocation.open_channel = [](uint64_t id) { return std::make_shared<shell::Channel>(nullptr, id, 0); };
   return invocation;
 }
 
