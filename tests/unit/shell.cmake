@@ -1,5 +1,5 @@
 quill_unit_test(shell_tests
-  SOURCES shell_grants_test.cpp shell_assets_test.cpp
+  SOURCES shell_grants_test.cpp shell_assets_test.cpp shell_main_thread_test.cpp
   LIBS quill_main PkgConfig::SODIUM
   LABELS shell)
 
