@@ -20,14 +20,15 @@ std::string unknown_field(const std::string& key, std::span<const std::string_vi
   return text;
 }
 
-Result<std::vector<const nlohmann::json*>> read_object(const nlohmann::json& object,
-                                                       std::span<const std::string_view> fields) {
+// Json is nlohmann::json or const nlohmann::json; the values point into `object`.
+template <class Json>
+Result<std::vector<Json*>> read_object(Json& object, std::span<const std::string_view> fields) {
   for (const auto& [key, unused] : object.items()) {
     if (std::find(fields.begin(), fields.end(), key) == fields.end()) {
       return fail(unknown_field(key, fields));
     }
   }
-  std::vector<const nlohmann::json*> values;
+  std::vector<Json*> values;
   values.reserve(fields.size());
   for (std::string_view field : fields) {
     auto found = object.find(std::string(field));
@@ -39,9 +40,9 @@ Result<std::vector<const nlohmann::json*>> read_object(const nlohmann::json& obj
   return values;
 }
 
-Result<std::vector<const nlohmann::json*>> read_array(const nlohmann::json& array,
-                                                      std::string_view record_name,
-                                                      std::size_t field_count) {
+template <class Json>
+Result<std::vector<Json*>> read_array(Json& array, std::string_view record_name,
+                                      std::size_t field_count) {
   if (array.size() < field_count) {
     return fail("invalid length " + std::to_string(array.size()) + ", expected struct " +
                 std::string(record_name) + " with " + std::to_string(field_count) +
@@ -51,19 +52,17 @@ Result<std::vector<const nlohmann::json*>> read_array(const nlohmann::json& arra
     return fail("invalid length " + std::to_string(array.size()) +
                 ", expected fewer elements in array");
   }
-  std::vector<const nlohmann::json*> values;
+  std::vector<Json*> values;
   values.reserve(field_count);
-  for (const nlohmann::json& element : array) {
+  for (Json& element : array) {
     values.push_back(&element);
   }
   return values;
 }
 
-}  // namespace
-
-Result<std::vector<const nlohmann::json*>> read_record(const nlohmann::json& value,
-                                                       std::string_view record_name,
-                                                       std::span<const std::string_view> fields) {
+template <class Json>
+Result<std::vector<Json*>> read_fields(Json& value, std::string_view record_name,
+                                       std::span<const std::string_view> fields) {
   if (value.is_object()) {
     return read_object(value, fields);
   }
@@ -71,6 +70,20 @@ Result<std::vector<const nlohmann::json*>> read_record(const nlohmann::json& val
     return read_array(value, record_name, fields.size());
   }
   return fail(invalid_type(value, "struct " + std::string(record_name)));
+}
+
+}  // namespace
+
+Result<std::vector<const nlohmann::json*>> read_record(const nlohmann::json& value,
+                                                       std::string_view record_name,
+                                                       std::span<const std::string_view> fields) {
+  return read_fields(value, record_name, fields);
+}
+
+Result<std::vector<nlohmann::json*>> read_mutable_record(nlohmann::json& value,
+                                                         std::string_view record_name,
+                                                         std::span<const std::string_view> fields) {
+  return read_fields(value, record_name, fields);
 }
 
 }  // namespace quill::json

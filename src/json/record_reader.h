@@ -19,4 +19,9 @@ Result<std::vector<const nlohmann::json*>> read_record(const nlohmann::json& val
                                                        std::string_view record_name,
                                                        std::span<const std::string_view> fields);
 
+// The same for a document the caller owns, so that field values can be moved out of it.
+Result<std::vector<nlohmann::json*>> read_mutable_record(nlohmann::json& value,
+                                                         std::string_view record_name,
+                                                         std::span<const std::string_view> fields);
+
 }  // namespace quill::json

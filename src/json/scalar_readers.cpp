@@ -24,11 +24,12 @@ Result<T> read_integer(const nlohmann::json& value, std::string_view expected) {
   if (value.is_number_integer()) {
     // Parsed text gives negative numbers and "-0" here; values built in code may be any integer.
     const std::int64_t number = value.get<std::int64_t>();
-    const bool fits = std::numeric_limits<T>::is_signed
-                          ? number >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
-                                number <= static_cast<std::int64_t>(std::numeric_limits<T>::max())
-                          : number >= 0 && static_cast<std::uint64_t>(number) <=
-                                               static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+    const bool fits =
+        std::numeric_limits<T>::is_signed
+            ? number >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+                  number <= static_cast<std::int64_t>(std::numeric_limits<T>::max())
+            : number >= 0 && static_cast<std::uint64_t>(number) <=
+                                 static_cast<std::uint64_t>(std::numeric_limits<T>::max());
     if (!fits) return fail(invalid_value(value, expected));
     return static_cast<T>(number);
   }
@@ -68,6 +69,13 @@ Result<std::string> read_string(const nlohmann::json& value) {
     return fail(invalid_type(value, "a string"));
   }
   return value.get<std::string>();
+}
+
+Result<std::string> take_string(nlohmann::json& value) {
+  if (!value.is_string()) {
+    return fail(invalid_type(value, "a string"));
+  }
+  return std::move(value.get_ref<std::string&>());
 }
 
 }  // namespace quill::json

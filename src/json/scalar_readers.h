@@ -21,5 +21,7 @@ Result<std::int32_t> read_i32(const nlohmann::json& value);
 Result<double> read_f64(const nlohmann::json& value);
 Result<bool> read_bool(const nlohmann::json& value);
 Result<std::string> read_string(const nlohmann::json& value);
+// Like read_string, but moves the text out of `value` instead of copying it.
+Result<std::string> take_string(nlohmann::json& value);
 
 }  // namespace quill::json

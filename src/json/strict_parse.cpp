@@ -47,7 +47,8 @@ constexpr std::array<bool, 256> kPlainStringBytes = [] {
 }();
 
 // Reads the text in one pass into a document, checking every key against the object it goes
-// into. Containers are tracked on an explicit stack, so deep nesting cannot exhaust the call
+// into. nlohmann's own lexer copies each byte twice, which made it most of the cost of reading a
+// manifest. Containers are tracked on an explicit stack, so deep nesting cannot exhaust the call
 // stack.
 class StrictParser {
  public:

@@ -22,7 +22,7 @@ using RepeatedKeyPolicy = std::function<bool(std::span<const JsonPathStep> objec
 
 // Parses one JSON text strictly: a key repeated inside an object is refused unless the policy
 // lets that object repeat keys, and nothing but space, tab, line feed or carriage return may
-// follow the top-level value. Numbers with a fraction or an exponent, and integers outside the
+// surround the top-level value. Numbers with a fraction or an exponent, and integers outside the
 // 64-bit ranges, are kept as floating point so that the scalar readers can refuse them.
 Result<nlohmann::json> parse_strict_json(std::string_view text,
                                          const RepeatedKeyPolicy& keys_may_repeat = {});

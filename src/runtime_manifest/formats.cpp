@@ -35,15 +35,15 @@ bool is_code_hashes_object(std::span<const strict::JsonPathStep> path) {
          std::holds_alternative<std::size_t>(path[1]) && step_is(path[2], "codeHashes", 7);
 }
 
-// Reads the fields of one record in turn; after the first failure the reads give empty values
-// and the failure is kept for error().
+// Reads the fields of one record in turn, moving texts out of the parsed document; after the
+// first failure the reads give empty values and the failure is kept for error().
 class FieldReader {
  public:
-  explicit FieldReader(std::vector<const json*> values) : values_(std::move(values)) {}
+  explicit FieldReader(std::vector<json*> values) : values_(std::move(values)) {}
 
-  std::string text(std::size_t index) { return take(strict::read_string(*values_[index])); }
+  std::string text(std::size_t index) { return take(strict::take_string(*values_[index])); }
   std::uint64_t number(std::size_t index) { return take(strict::read_u64(*values_[index])); }
-  const json& raw(std::size_t index) const { return *values_[index]; }
+  json& raw(std::size_t index) const { return *values_[index]; }
 
   template <class T>
   T take(Result<T> read) {
@@ -58,25 +58,25 @@ class FieldReader {
   std::string error() && { return std::move(error_); }
 
  private:
-  std::vector<const json*> values_;
+  std::vector<json*> values_;
   std::string error_;
 };
 
-Result<std::map<std::string, std::string>> read_code_hashes(const json& value) {
+Result<std::map<std::string, std::string>> read_code_hashes(json& value) {
   if (!value.is_object()) {
     return fail(strict::invalid_type(value, "a map"));
   }
   std::map<std::string, std::string> hashes;
   for (const auto& [address, hash] : value.items()) {
-    auto text = strict::read_string(hash);
+    auto text = strict::take_string(hash);
     if (!text) return fail(std::move(text).error());
     hashes.emplace(address, std::move(*text));
   }
   return hashes;
 }
 
-Result<Runtime> read_runtime(const json& value) {
-  auto values = strict::read_record(value, "Runtime", kRuntimeFields);
+Result<Runtime> read_runtime(json& value) {
+  auto values = strict::read_mutable_record(value, "Runtime", kRuntimeFields);
   if (!values) return fail(std::move(values).error());
   FieldReader fields(std::move(*values));
   Runtime runtime{
@@ -86,13 +86,13 @@ Result<Runtime> read_runtime(const json& value) {
   return runtime;
 }
 
-Result<std::vector<Runtime>> read_runtimes(const json& value) {
+Result<std::vector<Runtime>> read_runtimes(json& value) {
   if (!value.is_array()) {
     return fail(strict::invalid_type(value, "a sequence"));
   }
   std::vector<Runtime> runtimes;
   runtimes.reserve(value.size());
-  for (const json& element : value) {
+  for (json& element : value) {
     auto runtime = read_runtime(element);
     if (!runtime) return fail(std::move(runtime).error());
     runtimes.push_back(std::move(*runtime));
@@ -100,11 +100,11 @@ Result<std::vector<Runtime>> read_runtimes(const json& value) {
   return runtimes;
 }
 
-// Parses `text` and splits it into the fields of the named record.
-Result<FieldReader> record_fields(const Result<json>& parsed, std::string_view name,
+// Splits a parsed text into the fields of the named record.
+Result<FieldReader> record_fields(Result<json>& parsed, std::string_view name,
                                   std::span<const std::string_view> fields) {
   if (!parsed) return fail(parsed.error());
-  auto values = strict::read_record(*parsed, name, fields);
+  auto values = strict::read_mutable_record(*parsed, name, fields);
   if (!values) return fail(std::move(values).error());
   return FieldReader(std::move(*values));
 }
@@ -112,7 +112,7 @@ Result<FieldReader> record_fields(const Result<json>& parsed, std::string_view n
 }  // namespace
 
 Result<Trust> read_trust(std::string_view text) {
-  const auto parsed = strict::parse_strict_json(text);
+  auto parsed = strict::parse_strict_json(text);
   auto fields = record_fields(parsed, "Trust", kTrustFields);
   if (!fields) return fail(std::move(fields).error());
   Trust trust{fields->text(0), fields->text(1), fields->text(2)};
@@ -121,7 +121,7 @@ Result<Trust> read_trust(std::string_view text) {
 }
 
 Result<Envelope> read_envelope(std::string_view text) {
-  const auto parsed = strict::parse_strict_json(text);
+  auto parsed = strict::parse_strict_json(text);
   auto fields = record_fields(parsed, "Envelope", kEnvelopeFields);
   if (!fields) return fail(std::move(fields).error());
   Envelope envelope{fields->text(0), fields->text(1), fields->text(2)};
@@ -130,7 +130,7 @@ Result<Envelope> read_envelope(std::string_view text) {
 }
 
 Result<Manifest> read_manifest(std::string_view text) {
-  const auto parsed = strict::parse_strict_json(text, is_code_hashes_object);
+  auto parsed = strict::parse_strict_json(text, is_code_hashes_object);
   auto fields = record_fields(parsed, "Manifest", kManifestFields);
   if (!fields) return fail(std::move(fields).error());
   Manifest manifest{fields->text(0),

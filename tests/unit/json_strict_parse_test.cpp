@@ -29,7 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{R"([{"b":1},{"b":2}])", true}, ParseCase{R"({"a":1} x)", false},
         ParseCase{R"({"a":1}{})", false}, ParseCase{"{\"a\":1}\f", false},
         ParseCase{"{\"a\":1}\v", false}, ParseCase{R"({"a":1} // c)", false},
-        ParseCase{"\"\\u00e9\"", true}, ParseCase{"", false}, ParseCase{"[1,]", false}));
+        ParseCase{"\"\\u00e9\"", true}, ParseCase{"", false}, ParseCase{"[1,]", false},
+        // Nothing but white space may follow or precede the value: not a zero byte, not a mark.
+        ParseCase{std::string("{}\0x", 4), false}, ParseCase{"\xEF\xBB\xBF{}", false}));
 
 TEST(StrictParse, DuplicateKeyErrorNamesTheKey) {
   auto parsed = parse_strict_json(R"({"kind":"a","kind":"b"})");
