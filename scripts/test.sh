@@ -10,7 +10,7 @@ jobs=$(nproc)
 cmake --preset test
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs" -LE "e2e|fuzz"
-ctest --test-dir build/test --output-on-failure -L e2e -j4
+ctest --test-dir build/test --output-on-failure -L e2e -j2
 
 # Fuzzers need clang's libFuzzer.
 CC=clang CXX=clang++ cmake --preset test -B build/fuzz -DQUILL_SANITIZE=fuzzer-no-link,address,undefined

@@ -15,7 +15,8 @@ std::string desktop_event_script(std::string_view name, const nlohmann::ordered_
   return "window.__quillDesktopEvent?.(" + text + ")";
 }
 
-void emit_desktop_event(WalletHost& host, std::string_view name, const nlohmann::ordered_json& value) {
+void emit_desktop_event(WalletHost& host, std::string_view name,
+                        const nlohmann::ordered_json& value) {
   std::string script = desktop_event_script(name, value);
   if (script.empty()) return;
   host.evaluate_in_web_view(kMarketLabel, script);

@@ -14,6 +14,7 @@ namespace quill::broker {
 std::string desktop_event_script(std::string_view name, const nlohmann::ordered_json& value);
 
 // Delivers the event to the market page if there is one; errors are ignored.
-void emit_desktop_event(WalletHost& host, std::string_view name, const nlohmann::ordered_json& value);
+void emit_desktop_event(WalletHost& host, std::string_view name,
+                        const nlohmann::ordered_json& value);
 
 }  // namespace quill::broker

@@ -37,7 +37,7 @@ std::string invalid_args_message(const shell::Invocation& call, std::string_view
 }
 
 Result<const nlohmann::ordered_json*> required_value(const shell::Invocation& call,
-                                                    std::string_view key) {
+                                                     std::string_view key) {
   const nlohmann::ordered_json* value = find_value(call, key);
   if (value == nullptr) {
     return fail(invalid_args_message(

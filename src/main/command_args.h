@@ -22,13 +22,18 @@ Result<uint64_t> u64_arg(const shell::Invocation& call, std::string_view key);
 // Any JSON value, null included; the key must be present.
 Result<nlohmann::ordered_json> json_arg(const shell::Invocation& call, std::string_view key);
 // Absent or null gives no value.
-Result<std::optional<std::string>> optional_text_arg(const shell::Invocation& call, std::string_view key);
-Result<std::optional<nlohmann::ordered_json>> optional_json_arg(const shell::Invocation& call, std::string_view key);
-Result<std::optional<WalletError>> wallet_error_arg(const shell::Invocation& call, std::string_view key);
-Result<std::shared_ptr<shell::Channel>> channel_arg(const shell::Invocation& call, std::string_view key);
+Result<std::optional<std::string>> optional_text_arg(const shell::Invocation& call,
+                                                     std::string_view key);
+Result<std::optional<nlohmann::ordered_json>> optional_json_arg(const shell::Invocation& call,
+                                                                std::string_view key);
+Result<std::optional<WalletError>> wallet_error_arg(const shell::Invocation& call,
+                                                    std::string_view key);
+Result<std::shared_ptr<shell::Channel>> channel_arg(const shell::Invocation& call,
+                                                    std::string_view key);
 
 // The value under the key, or the missing-key error when it is absent.
-Result<const nlohmann::ordered_json*> required_value(const shell::Invocation& call, std::string_view key);
+Result<const nlohmann::ordered_json*> required_value(const shell::Invocation& call,
+                                                     std::string_view key);
 std::string invalid_args_message(const shell::Invocation& call, std::string_view key,
                                  std::string_view reason);
 

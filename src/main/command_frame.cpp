@@ -2,6 +2,8 @@
 
 namespace quill::commands {
 
-void refuse(const shell::Invocation& call, const std::string& text) { call.reply->reject_text(text); }
+void refuse(const shell::Invocation& call, const std::string& text) {
+  call.reply->reject_text(text);
+}
 
 }  // namespace quill::commands

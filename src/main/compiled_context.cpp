@@ -28,8 +28,8 @@ std::vector<shell::CommandGrant> command_grants() {
   }
   for (const char* command :
        {"storage_delete", "storage_get", "storage_set", "wallet_cancel", "wallet_context",
-        "wallet_contracts", "wallet_finished", "wallet_protection", "wallet_ready",
-        "wallet_result", "wallet_session", "wallet_visible", "wallet_visit"}) {
+        "wallet_contracts", "wallet_finished", "wallet_protection", "wallet_ready", "wallet_result",
+        "wallet_session", "wallet_visible", "wallet_visit"}) {
     grants.push_back(grant(command, ExecutionContext::kLocal, "wallet"));
   }
   for (const char* command : {"update_dismiss", "update_install", "update_ready"}) {
@@ -44,10 +44,10 @@ Result<shell::ShellContext> build_compiled_context() {
   for (const auto& asset : shell::kAssetTable) {
     if (asset.brotli_bytes.empty()) return fail("asset " + std::string(asset.path) + " is empty");
   }
-  context.local_page_policy = shell::local_page_policy(
-      {deployment::kImageCdnHost, deployment::kWebApiHost, deployment::kSocialImageHost,
-       deployment::kChainRpcUrl},
-      shell::kCspScriptHashes);
+  context.local_page_policy =
+      shell::local_page_policy({deployment::kImageCdnHost, deployment::kWebApiHost,
+                                deployment::kSocialImageHost, deployment::kChainRpcUrl},
+                               shell::kCspScriptHashes);
   context.window_icon_png = window_icon_png();
   if constexpr (deployment::kTestBuild) {
     context.trusted_certificate_pem = std::string(deployment::kTestCaPem);

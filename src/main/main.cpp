@@ -58,7 +58,8 @@ quill::shell::ShellContext build_context_on_thread() {
       },
       &job);
   pthread_attr_destroy(&attributes);
-  if (created != 0) die(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
+  if (created != 0)
+    die(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
   pthread_join(thread, nullptr);
   return std::move(*job.context);
 }
@@ -83,7 +84,6 @@ int main(int argc, char** argv) {
   shell::App app;
   const std::string path = program_path();
 
-
   app.manage(std::make_shared<metrics::Metrics>());
   app.manage(std::make_shared<broker::Broker>());
   app.manage(std::make_shared<updates::Updates>());
@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
   app.manage(std::make_shared<updater::UpdaterService>(updater::compiled_updater_settings()));
   app.manage(std::make_shared<market::UpdateWiring>(app, *app.state<broker::Broker>()));
 
-  app.set_dispatcher([&app](shell::Invocation call) { return commands::dispatch_command(app, std::move(call)); });
+  app.set_dispatcher(
+      [&app](shell::Invocation call) { return commands::dispatch_command(app, std::move(call)); });
   app.set_setup(market::setup_app);
 
   shell::ShellContext context = build_context_on_thread();
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
   auto role = platform::claim_single_instance(std::string(config::kIdentifier), arguments,
                                               [&app](const auto& launch_argv, const auto& cwd) {
-                                                market::focus_market_on_second_instance(app, launch_argv, cwd);
+                                                market::focus_market_on_second_instance(
+                                                    app, launch_argv, cwd);
                                               });
   if (!role) die("quillmarket desktop startup failed: " + role.error());
   if (*role == platform::InstanceRole::kHandedOver) return 0;

@@ -21,7 +21,8 @@ void install_view_layout(shell::App& app) {
   auto* updates = app.state<updates::Updates>();
   auto* wiring = app.state<UpdateWiring>();
   if (updates == nullptr || wiring == nullptr) return;
-  app.set_view_layout([updates, wiring] { updates::place_update_banner(*updates, wiring->shell, wiring->gate); });
+  app.set_view_layout(
+      [updates, wiring] { updates::place_update_banner(*updates, wiring->shell, wiring->gate); });
 }
 
 void start_update_checks(shell::App& app) {
@@ -29,7 +30,8 @@ void start_update_checks(shell::App& app) {
   auto* wiring = app.state<UpdateWiring>();
   auto* updater = app.state<updater::UpdaterService>();
   if (updates == nullptr || wiring == nullptr || updater == nullptr) return;
-  app.runtime().spawn(updates::run_update_checks(*updates, wiring->shell, wiring->gate, *updater, app.runtime()));
+  app.runtime().spawn(
+      updates::run_update_checks(*updates, wiring->shell, wiring->gate, *updater, app.runtime()));
 }
 
 Result<std::string> asset_text(std::string_view path) {

@@ -14,8 +14,9 @@ void update_ready_frame(shell::App& app, const shell::Invocation& call) {
   if (!updates) return refuse(call, updates.error());
   auto channel = channel_arg(call, "channel");
   if (!channel) return refuse(call, channel.error());
-  answer(call, updates::update_ready(std::make_shared<market::ShellBannerChannel>(std::move(*channel)),
-                                     **updates, *call.caller));
+  answer(call,
+         updates::update_ready(std::make_shared<market::ShellBannerChannel>(std::move(*channel)),
+                               **updates, *call.caller));
 }
 
 void update_dismiss_frame(shell::App& app, const shell::Invocation& call) {

@@ -20,7 +20,8 @@ shell::PhysicalBounds to_shell(updates::PhysicalBounds b) {
 std::optional<updates::PhysicalSize> ShellUpdateHost::market_inner_size() {
   return shell::read_window<updates::PhysicalSize>(app_, kMarketLabel, [](shell::Window& window) {
     auto inner = window.inner_size();
-    return updates::PhysicalSize{static_cast<uint32_t>(inner.width), static_cast<uint32_t>(inner.height)};
+    return updates::PhysicalSize{static_cast<uint32_t>(inner.width),
+                                 static_cast<uint32_t>(inner.height)};
   });
 }
 
@@ -34,11 +35,13 @@ bool ShellUpdateHost::web_view_exists(std::string_view label) {
 }
 
 bool ShellUpdateHost::set_web_view_bounds(std::string_view label, updates::PhysicalBounds bounds) {
-  return shell::with_web_view(app_, label, [&](shell::WebView& view) { view.set_bounds(to_shell(bounds)); });
+  return shell::with_web_view(app_, label,
+                              [&](shell::WebView& view) { view.set_bounds(to_shell(bounds)); });
 }
 
 bool ShellUpdateHost::set_web_view_shown(std::string_view label, bool shown) {
-  return shell::with_web_view(app_, label, [&](shell::WebView& view) { shown ? view.show() : view.hide(); });
+  return shell::with_web_view(app_, label,
+                              [&](shell::WebView& view) { shown ? view.show() : view.hide(); });
 }
 
 bool ShellUpdateHost::focus_web_view(std::string_view label) {
@@ -52,11 +55,16 @@ bool ShellUpdateHost::create_banner_web_view(updates::PhysicalBounds initial) {
     if (window == nullptr) return;
     shell::WebViewOptions options;
     options.label = std::string(updates::kBannerViewLabel);
-    options.url = std::string(shell::kLocalScheme) + "://" + std::string(shell::kLocalHost) + "/updater.html";
+    options.url =
+        std::string(shell::kLocalScheme) + "://" + std::string(shell::kLocalHost) + "/updater.html";
     options.bounds = to_shell(initial);
     options.focus_on_create = false;
-    options.hooks.on_navigation = [](const std::string& url) { return updates::updater_on_navigation(url); };
-    options.hooks.on_new_window = [](const std::string& url) { updates::updater_on_new_window(url); };
+    options.hooks.on_navigation = [](const std::string& url) {
+      return updates::updater_on_navigation(url);
+    };
+    options.hooks.on_new_window = [](const std::string& url) {
+      updates::updater_on_new_window(url);
+    };
     created = window->add_web_view(std::move(options)).ok();
   });
   return created;

@@ -20,7 +20,8 @@ struct UpdateWiring {
 // The banner page's channel.
 class ShellBannerChannel final : public updates::BannerChannel {
  public:
-  explicit ShellBannerChannel(std::shared_ptr<shell::Channel> channel) : channel_(std::move(channel)) {}
+  explicit ShellBannerChannel(std::shared_ptr<shell::Channel> channel)
+      : channel_(std::move(channel)) {}
   Result<void> send(std::string_view json_text) override {
     channel_->send(std::string(json_text));
     return {};

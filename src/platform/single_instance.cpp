@@ -32,8 +32,8 @@ void handle_call(GDBusConnection*, const char*, const char*, const char*, const 
                  GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   auto* service = static_cast<Service*>(data);
   if (g_strcmp0(method, "ExecuteCallback") != 0) {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
-                                               "unknown method");
+    g_dbus_method_invocation_return_dbus_error(
+        invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown method");
     return;
   }
   GVariantIter* iter = nullptr;
@@ -112,9 +112,9 @@ Result<InstanceRole> claim_single_instance(const std::string& identifier,
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable = {handle_call, nullptr, nullptr, {}};
   g_main_context_push_thread_default(service->context);
-  guint registered = g_dbus_connection_register_object(
-      bus, single_instance_object_path(name).c_str(), node->interfaces[0], &vtable, service,
-      nullptr, &error);
+  guint registered =
+      g_dbus_connection_register_object(bus, single_instance_object_path(name).c_str(),
+                                        node->interfaces[0], &vtable, service, nullptr, &error);
   g_main_context_pop_thread_default(service->context);
   g_dbus_node_info_unref(node);
   if (registered == 0) {

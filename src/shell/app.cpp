@@ -12,7 +12,8 @@ namespace {
 
 void set_default_icon(std::span<const unsigned char> png) {
   if (png.empty()) return;
-  GInputStream* stream = g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
   GdkPixbuf* icon = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
   g_object_unref(stream);
   if (icon == nullptr) return;
@@ -47,7 +48,8 @@ Result<void> App::build(ShellContext context) {
   if (!gtk_init_check(nullptr, nullptr)) return fail(std::string("cannot open a display"));
   web_context_ = webkit_web_context_new();
   register_local_scheme(web_context_, context_.local_page_policy);
-  trust_certificate(web_context_, context_.trusted_certificate_pem, context_.trusted_certificate_hosts);
+  trust_certificate(web_context_, context_.trusted_certificate_pem,
+                    context_.trusted_certificate_hosts);
   set_default_icon(context_.window_icon_png);
   if (setup_) {
     auto done = setup_(*this);
@@ -109,9 +111,10 @@ void App::receive_call(WebView& caller, std::string call_json, PageAnswer answer
   }
   nlohmann::ordered_json id = call.value("id", nlohmann::ordered_json());
   std::string command = call["command"].get<std::string>();
-  auto reply = std::make_shared<Reply>([send = std::move(answer.reply), id](bool ok, std::string json) {
-    send(reply_json(id, ok, json));
-  });
+  auto reply =
+      std::make_shared<Reply>([send = std::move(answer.reply), id](bool ok, std::string json) {
+        send(reply_json(id, ok, json));
+      });
 
   auto url = caller.current_url();
   if (!url || !grants_allow(context_.grants, command, caller.label(), *url)) {

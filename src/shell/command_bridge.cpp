@@ -16,7 +16,8 @@ struct Bridge {
 // Keeps the page's pending promise and its script context alive until the answer arrives.
 struct PendingReply {
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply(webkit_script_message_reply_ref(reply)), context(JSC_CONTEXT(g_object_ref(context))) {}
+      : reply(webkit_script_message_reply_ref(reply)),
+        context(JSC_CONTEXT(g_object_ref(context))) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() {
@@ -56,12 +57,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-void attach_command_bridge(WebKitUserContentManager* manager, WebView* view, const CommandSink* sink) {
+void attach_command_bridge(WebKitUserContentManager* manager, WebView* view,
+                           const CommandSink* sink) {
   auto* bridge = new Bridge{view, sink};
   std::string signal = std::string("script-message-with-reply-received::") + kCommandHandler;
-  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), bridge,
-                        [](gpointer p, GClosure*) { delete static_cast<Bridge*>(p); },
-                        G_CONNECT_DEFAULT);
+  g_signal_connect_data(
+      manager, signal.c_str(), G_CALLBACK(on_message), bridge,
+      [](gpointer p, GClosure*) { delete static_cast<Bridge*>(p); }, G_CONNECT_DEFAULT);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kCommandHandler,
                                                                          kShellWorld);
 }

@@ -20,6 +20,7 @@ struct PageAnswer {
 using CommandSink = std::function<void(WebView& caller, std::string call_json, PageAnswer answer)>;
 
 // Registers the command handler in the shell world of the view's content manager.
-void attach_command_bridge(WebKitUserContentManager* manager, WebView* view, const CommandSink* sink);
+void attach_command_bridge(WebKitUserContentManager* manager, WebView* view,
+                           const CommandSink* sink);
 
 }  // namespace quill::shell

@@ -9,8 +9,8 @@ namespace quill::shell {
 namespace {
 
 bool matches_remote(const RemoteUrlPattern& pattern, const policy::ParsedUrl& url) {
-  return url.scheme == "https" && url.host == pattern.host && !url.port &&
-         url.username.empty() && !url.password && url.path.starts_with(pattern.path_prefix);
+  return url.scheme == "https" && url.host == pattern.host && !url.port && url.username.empty() &&
+         !url.password && url.path.starts_with(pattern.path_prefix);
 }
 
 bool matches_context(const CommandGrant& grant, const policy::ParsedUrl& url) {

@@ -4,7 +4,8 @@ namespace quill::shell {
 
 Reply::~Reply() {
   // A call that nothing answered must still settle in the page.
-  if (!answered_.exchange(true) && sender_) sender_(false, nlohmann::json("Command dropped").dump());
+  if (!answered_.exchange(true) && sender_)
+    sender_(false, nlohmann::json("Command dropped").dump());
 }
 
 void Reply::send(bool ok, std::string json_text) {

@@ -56,7 +56,8 @@ std::optional<LocalResponse> local_response(std::string_view content_security_po
   auto bytes = asset ? decompress_asset(*asset) : std::nullopt;
   if (!bytes) return std::nullopt;
   // The header list replaces the response's own, so it must name the type again.
-  return LocalResponse{std::string(asset->mime_type), std::move(*bytes),
+  return LocalResponse{std::string(asset->mime_type),
+                       std::move(*bytes),
                        {{"Content-Type", std::string(asset->mime_type)},
                         {"Content-Security-Policy", std::string(content_security_policy)},
                         {"X-Content-Type-Options", "nosniff"}}};
@@ -65,9 +66,8 @@ std::optional<LocalResponse> local_response(std::string_view content_security_po
 void register_local_scheme(WebKitWebContext* context, std::string content_security_policy) {
   auto* state = new SchemeState{std::move(content_security_policy)};
   std::string scheme(kLocalScheme);
-  webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), serve_asset, state,
-      [](gpointer p) { delete static_cast<SchemeState*>(p); });
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_asset, state,
+                                         [](gpointer p) { delete static_cast<SchemeState*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -29,7 +29,8 @@ void post_to_main_thread(std::function<void()> work) {
   // it, and posts from every thread keep the order in which they were made.
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, run_posted, new std::function<void()>(std::move(work)), free_posted);
+  g_source_set_callback(source, run_posted, new std::function<void()>(std::move(work)),
+                        free_posted);
   g_source_attach(source, g_main_context_default());
   g_source_unref(source);
 }

@@ -97,11 +97,12 @@ gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
     // Answered in "create", which opens nothing.
     return FALSE;
   }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !view->options_.hooks.on_navigation) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
+      !view->options_.hooks.on_navigation) {
     return FALSE;
   }
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri == nullptr || !view->options_.hooks.on_navigation(uri)) {
     webkit_policy_decision_ignore(decision);

@@ -24,7 +24,8 @@ Window::Window(App& app, WindowOptions options) : app_(app), options_(std::move(
 }
 
 Result<WebView*> Window::add_web_view(WebViewOptions options) {
-  if (views_.contains(options.label)) return fail("a web view labelled " + options.label + " exists");
+  if (views_.contains(options.label))
+    return fail("a web view labelled " + options.label + " exists");
   std::string label = options.label;
   std::string url = options.url;
   bool hidden = options.hidden;

@@ -55,13 +55,16 @@ class Window {
   void set_content_protection(bool enabled) { content_protected_ = enabled; }
   bool content_protected() const { return content_protected_; }
 
-  void set_event_handler(std::function<void(const WindowEvent&)> handler) { handler_ = std::move(handler); }
+  void set_event_handler(std::function<void(const WindowEvent&)> handler) {
+    handler_ = std::move(handler);
+  }
 
   // Applies a child's bounds; called when they change.
   void place_child(WebView& view);
 
  private:
-  static gboolean on_get_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* rect, gpointer self);
+  static gboolean on_get_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* rect,
+                                        gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static void on_active_changed(GObject*, GParamSpec*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);

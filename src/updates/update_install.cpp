@@ -5,10 +5,10 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 
+#include "storage/recovery_files.h"
 #include "updates/banner_commands.h"
 #include "updates/banner_guard.h"
 #include "updates/download_progress.h"
-#include "storage/recovery_files.h"
 
 namespace quill::updates {
 namespace {
@@ -88,7 +88,8 @@ asio::awaitable<CommandResult> update_install(Updates& updates, const shell::Cal
   const auto data_dir = shell.application_data_dir();
   if (!data_dir) co_return fail_attempt(updates, broker, kRecoveryUnchecked);
   const auto deadline = std::chrono::steady_clock::now() + timings.idle_limit;
-  while (!broker.begin_restart_if_idle([&] { return storage::recovery_directory_is_clear(*data_dir); })) {
+  while (!broker.begin_restart_if_idle(
+      [&] { return storage::recovery_directory_is_clear(*data_dir); })) {
     if (std::chrono::steady_clock::now() >= deadline)
       co_return fail_attempt(updates, broker, kNotIdle);
     co_await sleep_for(timings.idle_poll);

@@ -29,25 +29,33 @@ class LocalScheme : public ::testing::Test {
   static Served load(std::string_view path) {
     Served served;
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr));
     g_object_ref_sink(view);
     struct Wait {
       GMainLoop* loop;
       Served* served;
     } wait{loop, &served};
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, Wait* wait) {
-      if (event != WEBKIT_LOAD_FINISHED) return;
-      WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
-      webkit_web_resource_get_data(resource, nullptr, +[](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* wait = static_cast<Wait*>(data);
-        gsize length = 0;
-        guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, nullptr);
-        if (bytes != nullptr) wait->served->body.assign(reinterpret_cast<char*>(bytes), length);
-        wait->served->loaded = bytes != nullptr;
-        g_free(bytes);
-        g_main_loop_quit(wait->loop);
-      }, wait);
-    }), &wait);
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, Wait* wait) {
+                       if (event != WEBKIT_LOAD_FINISHED) return;
+                       WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+                       webkit_web_resource_get_data(
+                           resource, nullptr,
+                           +[](GObject* source, GAsyncResult* result, gpointer data) {
+                             auto* wait = static_cast<Wait*>(data);
+                             gsize length = 0;
+                             guchar* bytes = webkit_web_resource_get_data_finish(
+                                 WEBKIT_WEB_RESOURCE(source), result, &length, nullptr);
+                             if (bytes != nullptr)
+                               wait->served->body.assign(reinterpret_cast<char*>(bytes), length);
+                             wait->served->loaded = bytes != nullptr;
+                             g_free(bytes);
+                             g_main_loop_quit(wait->loop);
+                           },
+                           wait);
+                     }),
+                     &wait);
     std::string url = "quill://localhost" + std::string(path);
     webkit_web_view_load_uri(view, url.c_str());
     g_main_loop_run(loop);

@@ -9,19 +9,23 @@ shell::Invocation call(const char* command, nlohmann::json args) {
   shell::Invocation invocation;
   invocation.command = command;
   invocation.args = std::move(args);
-  invocation.open_channel = [](uint64_t id) { return std::make_shared<shell::Channel>(nullptr, id, 0); };
+  invocation.open_channel = [](uint64_t id) {
+    return std::make_shared<shell::Channel>(nullptr, id, 0);
+  };
   return invocation;
 }
 
 TEST(CommandArgs, MissingKeysNameTheCommandAndTheKey) {
   auto refused = text_arg(call("storage_get", {{"other", "x"}}), "key");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(),
-            "invalid args `key` for command `storage_get`: command storage_get missing required key key");
+  EXPECT_EQ(
+      refused.error(),
+      "invalid args `key` for command `storage_get`: command storage_get missing required key key");
   auto params = json_arg(call("wallet_request", {{"method", "eth_call"}}), "params");
   ASSERT_FALSE(params);
-  EXPECT_EQ(params.error(), "invalid args `params` for command `wallet_request`: command wallet_request "
-                            "missing required key params");
+  EXPECT_EQ(params.error(),
+            "invalid args `params` for command `wallet_request`: command wallet_request "
+            "missing required key params");
 }
 
 TEST(CommandArgs, ExtraKeysAreIgnoredAndNullIsAValueForAnyJson) {
@@ -39,15 +43,23 @@ TEST(CommandArgs, UnsignedIdsRefuseNegativeFractionalAndOutOfRange) {
     bool accepted;
   };
   const std::vector<Case> cases = {
-      {"0", true},  {"18446744073709551615", true}, {"18446744073709551616", false},
-      {"-1", false}, {"1.5", false}, {"1.0", false}, {"1e3", false}, {"\"1\"", false}, {"null", false},
+      {"0", true},
+      {"18446744073709551615", true},
+      {"18446744073709551616", false},
+      {"-1", false},
+      {"1.5", false},
+      {"1.0", false},
+      {"1e3", false},
+      {"\"1\"", false},
+      {"null", false},
   };
   for (const auto& c : cases) {
     auto args = nlohmann::json::parse(std::string("{\"id\":") + c.id + "}");
     auto id = u64_arg(call("wallet_finished", args), "id");
     EXPECT_EQ(id.ok(), c.accepted) << c.id;
     if (!id) {
-      EXPECT_TRUE(id.error().starts_with("invalid args `id` for command `wallet_finished`: ")) << id.error();
+      EXPECT_TRUE(id.error().starts_with("invalid args `id` for command `wallet_finished`: "))
+          << id.error();
     }
   }
 }
@@ -74,7 +86,8 @@ TEST(CommandArgs, WalletErrorsReadBothFormsAndRefuseTheRest) {
       {nullptr, std::nullopt, false},
       {{{"message", "x"}, {"code", 4001}, {"extra", true}}, WalletError{4001, "x"}, false},
       {{4001, "x"}, WalletError{4001, "x"}, false},
-      {nlohmann::json::parse(R"({"code":2147483647,"message":"m"})"), WalletError{2147483647, "m"}, false},
+      {nlohmann::json::parse(R"({"code":2147483647,"message":"m"})"), WalletError{2147483647, "m"},
+       false},
       {{{"code", -2147483648ll}, {"message", "m"}}, WalletError{-2147483647 - 1, "m"}, false},
       {{4001}, std::nullopt, true},
       {{4001, "x", 1}, std::nullopt, true},
@@ -106,9 +119,10 @@ TEST(CommandArgs, ChannelsAreThePrefixAndANumber) {
   auto channel = channel_arg(call("wallet_ready", {{"channel", "__CHANNEL__:7"}}), "channel");
   ASSERT_TRUE(channel);
   EXPECT_EQ((*channel)->id(), 7u);
-  for (const nlohmann::json& bad : {nlohmann::json("__CHANNEL__:"), nlohmann::json("__CHANNEL__:7x"),
-                                    nlohmann::json("__CHANNEL__:-1"), nlohmann::json("7"),
-                                    nlohmann::json(7), nlohmann::json::object()}) {
+  for (const nlohmann::json& bad :
+       {nlohmann::json("__CHANNEL__:"), nlohmann::json("__CHANNEL__:7x"),
+        nlohmann::json("__CHANNEL__:-1"), nlohmann::json("7"), nlohmann::json(7),
+        nlohmann::json::object()}) {
     auto refused = channel_arg(call("wallet_ready", {{"channel", bad}}), "channel");
     ASSERT_FALSE(refused) << bad.dump();
     EXPECT_TRUE(refused.error().starts_with("invalid args `channel` for command `wallet_ready`: "));

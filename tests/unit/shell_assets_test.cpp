@@ -58,14 +58,14 @@ TEST(LocalScheme, AnswersEveryAssetWithThePolicyAndNothingElse) {
 
 TEST(LocalPagePolicy, ListsTheDirectivesInOrder) {
   std::array<std::string_view, 4> hashes = {"'sha256-a'", "'sha256-b'", "'sha256-c'", "'sha256-d'"};
-  EXPECT_EQ(shell::local_page_policy({"img.example", "api.example", "social.example",
-                                      "https://rpc.example/chain"},
-                                     hashes),
-            "default-src 'self'; script-src 'self' 'sha256-a' 'sha256-b' 'sha256-c' 'sha256-d'; "
-            "style-src 'self'; img-src 'self' data: https://img.example https://api.example "
-            "https://social.example; connect-src ipc: http://ipc.localhost https://rpc.example/chain "
-            "https://api.example; object-src 'none'; frame-src 'none'; base-uri 'none'; "
-            "form-action 'none'");
+  EXPECT_EQ(
+      shell::local_page_policy(
+          {"img.example", "api.example", "social.example", "https://rpc.example/chain"}, hashes),
+      "default-src 'self'; script-src 'self' 'sha256-a' 'sha256-b' 'sha256-c' 'sha256-d'; "
+      "style-src 'self'; img-src 'self' data: https://img.example https://api.example "
+      "https://social.example; connect-src ipc: http://ipc.localhost https://rpc.example/chain "
+      "https://api.example; object-src 'none'; frame-src 'none'; base-uri 'none'; "
+      "form-action 'none'");
 }
 
 TEST(CompiledContext, CarriesGrantsPolicyAndIcon) {

@@ -14,7 +14,9 @@ struct GrantCase {
   bool allowed;
 };
 
-std::string market(const char* path) { return "https://" + std::string(deployment::kMarketHost) + path; }
+std::string market(const char* path) {
+  return "https://" + std::string(deployment::kMarketHost) + path;
+}
 
 TEST(CommandGrants, AllowOnlyTheNamedViewOnItsPages) {
   const auto grants = config::command_grants();
@@ -26,9 +28,12 @@ TEST(CommandGrants, AllowOnlyTheNamedViewOnItsPages) {
       {"wallet_request", "market", market("/marketplace"), true},
       {"wallet_request", "market", market("/elsewhere"), false},
       {"wallet_request", "market", market("/"), false},
-      {"wallet_request", "market", "http://" + std::string(deployment::kMarketHost) + "/market", false},
-      {"wallet_request", "market", "https://" + std::string(deployment::kMarketHost) + ":8443/market", false},
-      {"wallet_request", "market", "https://user@" + std::string(deployment::kMarketHost) + "/market", false},
+      {"wallet_request", "market", "http://" + std::string(deployment::kMarketHost) + "/market",
+       false},
+      {"wallet_request", "market",
+       "https://" + std::string(deployment::kMarketHost) + ":8443/market", false},
+      {"wallet_request", "market",
+       "https://user@" + std::string(deployment::kMarketHost) + "/market", false},
       {"wallet_request", "market", "https://other.example/market", false},
       {"wallet_request", "wallet", "quill://localhost/wallet.html", false},
       {"wallet_ready", "market", market("/market"), false},
@@ -57,7 +62,8 @@ TEST(CommandGrants, CoverExactlyTheEighteenCommands) {
     EXPECT_TRUE(grant.window_labels.empty()) << grant.command;
     EXPECT_EQ(grant.web_view_labels.size(), 1u) << grant.command;
   }
-  EXPECT_EQ(shell::not_allowed_by_acl_message("wallet_ready"), "Command wallet_ready not allowed by ACL");
+  EXPECT_EQ(shell::not_allowed_by_acl_message("wallet_ready"),
+            "Command wallet_ready not allowed by ACL");
 }
 
 }  // namespace

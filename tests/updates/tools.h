@@ -16,7 +16,8 @@ namespace quill::updates::testing {
 
 // CTest runs test cases as parallel processes: each gets a directory of its own.
 inline std::filesystem::path fresh_directory(const std::string& name) {
-  const auto path = std::filesystem::path(::testing::TempDir()) / (name + "-" + std::to_string(::getpid()));
+  const auto path =
+      std::filesystem::path(::testing::TempDir()) / (name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(path);
   std::filesystem::create_directories(path);
   return path;

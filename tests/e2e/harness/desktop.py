@@ -60,7 +60,8 @@ class Desktop:
         return env
 
     def _wait_for_display(self):
-        for _ in range(100):
+        # Xvfb has written its number once it listens; a loaded machine may still be slow to answer.
+        for _ in range(300):
             if subprocess.run(["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL).returncode == 0:
                 return

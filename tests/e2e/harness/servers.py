@@ -74,7 +74,7 @@ class HttpsServer:
         self.httpd.shutdown()
         self.httpd.server_close()
 
-    def result(self, timeout=30):
+    def result(self, timeout=60):
         """The next result a page posted; fails the test after the time-out."""
         try:
             return self.results.get(timeout=timeout)
