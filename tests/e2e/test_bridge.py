@@ -29,7 +29,8 @@ def sequence():
 
 def run_page(page, results=1, **routes):
     """Serves `page` as the market page (and at `routes`), starts the program, returns the results."""
-    served = {"/market": Route(page), **{path: Route(body) for path, body in routes.items()}}
+    served = {"/market": Route(page), **{path: Route(body) for path, body in routes.items()},
+              "/fixture-checks.js": Route(fixture("bridge", "checks.js"), "text/javascript")}
     with HttpsServer(hosts()["MARKET_HOST"], served) as server, Desktop() as desktop:
         desktop.start_program()
         desktop.wait_for_window()
