@@ -43,7 +43,8 @@ std::optional<bool> AppWalletHost::market_window_focused() {
   return read_market_window<bool>(app_, [](shell::Window& window) { return window.is_focused(); });
 }
 
-bool AppWalletHost::add_wallet_web_view(ViewSize size) {
+bool AppWalletHost::add_wallet_web_view(ViewSize size,
+                                        std::function<void(WalletHost&)> on_page_lost) {
   shell::WebViewOptions options;
   options.label = std::string(kWalletLabel);
   options.url = std::string(shell::kLocalScheme) + "://" + std::string(shell::kLocalHost) +
@@ -54,6 +55,10 @@ bool AppWalletHost::add_wallet_web_view(ViewSize size) {
   options.hidden = true;
   options.fill_window = true;
   options.hooks.on_navigation = wallet_on_navigation;
+  options.hooks.on_web_process_terminated = [&app = app_, on_page_lost = std::move(on_page_lost)] {
+    AppWalletHost host(app);
+    on_page_lost(host);
+  };
   bool added = false;
   shell::run_on_main_thread([&] {
     if (shell::Window* window = app_.window(std::string(kMarketLabel))) {
@@ -84,6 +89,10 @@ bool AppWalletHost::set_content_protection(bool enabled) {
                                     return true;
                                   })
       .has_value();
+}
+
+bool AppWalletHost::reload_web_view(std::string_view label) {
+  return with_web_view(app_, label, [](shell::WebView& view) { view.reload(); });
 }
 
 bool AppWalletHost::navigate_web_view(std::string_view label, const std::string& url) {

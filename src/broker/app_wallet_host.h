@@ -19,7 +19,8 @@ class AppWalletHost final : public WalletHost {
   std::optional<ViewSize> market_inner_size() override;
   std::optional<bool> market_window_minimized() override;
   std::optional<bool> market_window_focused() override;
-  bool add_wallet_web_view(ViewSize size) override;
+  bool add_wallet_web_view(ViewSize size, std::function<void(WalletHost&)> on_page_lost) override;
+  bool reload_web_view(std::string_view label) override;
   bool set_web_view_shown(std::string_view label, bool shown) override;
   bool focus_web_view(std::string_view label) override;
   bool set_content_protection(bool enabled) override;
@@ -36,8 +37,10 @@ class ShellWalletChannel final : public WalletChannel {
  public:
   explicit ShellWalletChannel(std::shared_ptr<shell::Channel> channel)
       : channel_(std::move(channel)) {}
-  Result<void> send(std::string json_text) override {
-    channel_->send(std::move(json_text));
+  Result<void> send(std::string json_text, Undelivered undelivered) override {
+    if (!channel_->send(std::move(json_text), std::move(undelivered))) {
+      return fail(std::string("the wallet page is gone"));
+    }
     return {};
   }
 

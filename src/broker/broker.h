@@ -33,9 +33,11 @@ struct BrokerInner {
   std::unordered_map<uint64_t, PendingRequest> pending;
   // Ids the wallet page was given and has not reported finished; may outlive their pending entry.
   std::set<uint64_t> in_flight;
-  // Once registered, only ever replaced.
+  // Replaced by each registration; dropped when the page's web process ends.
   std::shared_ptr<WalletChannel> channel;
   bool loading = false;
+  // The wallet page's web process ended; the next forwarded request loads the page again.
+  bool page_lost = false;
   bool popover_visible = false;
   bool restarting = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,11 @@ class WalletHost {
   virtual std::optional<bool> market_window_focused() = 0;
 
   // Adds the hidden, transparent `wallet` web view on the local wallet page, laid over the whole
-  // window without taking the focus.
-  virtual bool add_wallet_web_view(ViewSize size) = 0;
+  // window without taking the focus. `on_page_lost` runs on the main thread whenever the page's
+  // web process ends.
+  virtual bool add_wallet_web_view(ViewSize size,
+                                   std::function<void(WalletHost&)> on_page_lost) = 0;
+  virtual bool reload_web_view(std::string_view label) = 0;
   virtual bool set_web_view_shown(std::string_view label, bool shown) = 0;
   virtual bool focus_web_view(std::string_view label) = 0;
   virtual bool set_content_protection(bool enabled) = 0;

@@ -22,10 +22,11 @@ Result<std::string> wallet_message_text(const WalletMessage& message) {
   return text;
 }
 
-Result<void> send_wallet_message(WalletChannel& channel, WalletMessage message) {
+Result<void> send_wallet_message(WalletChannel& channel, WalletMessage message,
+                                 Undelivered undelivered) {
   auto text = wallet_message_text(message);
   if (!text) return fail(text.error());
-  return channel.send(std::move(*text));
+  return channel.send(std::move(*text), std::move(undelivered));
 }
 
 WalletMessage cancel_message(uint64_t new_epoch) {

@@ -1,5 +1,6 @@
 #include "broker/wallet_popover.h"
 
+#include "broker/wallet_session.h"
 #include "policy/parsed_url.h"
 #include "shell/local_scheme_names.h"
 
@@ -11,10 +12,44 @@ void clear_loading(Broker& broker) {
   broker.inner.loading = false;
 }
 
+// The first request after the page's web process ended loads the page again and waits for it.
+Result<void, WalletError> reload_lost_page(Broker& broker, WalletHost& host) {
+  {
+    std::lock_guard lock(broker.inner_mutex);
+    if (!broker.inner.page_lost) return {};
+    broker.inner.page_lost = false;
+    broker.inner.loading = true;
+  }
+  if (host.reload_web_view(kWalletLabel)) return {};
+  std::lock_guard lock(broker.inner_mutex);
+  broker.inner.page_lost = true;
+  broker.inner.loading = false;
+  return fail(wallet_cancelled_error());
+}
+
+// Nothing the lost page was given will be answered or reported finished, and it never registers.
+void wallet_page_lost(Broker& broker, WalletHost& host) {
+  bool shown = false;
+  {
+    std::lock_guard lock(broker.inner_mutex);
+    broker.inner.channel.reset();
+    broker.inner.in_flight.clear();
+    broker.inner.loading = false;
+    broker.inner.page_lost = true;
+    shown = broker.inner.popover_visible;
+  }
+  cancel_pending_requests(broker);
+  // An empty view must not stay over the market page and take its input.
+  if (shown) {
+    record_popover_visible(broker, host, false);
+    hide_wallet_view(host);
+  }
+}
+
 }  // namespace
 
 Result<void, WalletError> open_wallet_popover(Broker& broker, WalletHost& host) {
-  if (host.web_view_exists(kWalletLabel)) return {};
+  if (host.web_view_exists(kWalletLabel)) return reload_lost_page(broker, host);
   {
     std::lock_guard lock(broker.inner_mutex);
     // Another request is creating the view, or its page is still starting.
@@ -26,7 +61,8 @@ Result<void, WalletError> open_wallet_popover(Broker& broker, WalletHost& host) 
     clear_loading(broker);
     return fail(wallet_cancelled_error());
   }
-  if (!host.add_wallet_web_view(*size)) {
+  auto on_page_lost = [&broker](WalletHost& shell) { wallet_page_lost(broker, shell); };
+  if (!host.add_wallet_web_view(*size, on_page_lost)) {
     clear_loading(broker);
     // Another request created the view after the first test and its page has registered
     // already (else `loading` would still be set): the popover exists.

@@ -12,7 +12,9 @@ namespace quill::broker {
 inline constexpr std::string_view kWalletPagePath = "/wallet.html";
 
 // Creates the hidden `wallet` web view the first time; never shows it and never waits for its
-// page. `loading` stays set until the page registers.
+// page. `loading` stays set until the page registers. When the page's web process ends, its
+// requests are cancelled, its ids freed and a shown popover hidden; the next call loads the page
+// again.
 Result<void, WalletError> open_wallet_popover(Broker& broker, WalletHost& host);
 
 // Keeps the wallet web view on the local wallet page.

@@ -92,6 +92,17 @@ Result<std::optional<MethodAction>, WalletError> check_request(
   return std::optional<MethodAction>(*action);
 }
 
+// Its message never reached the page: the request ends at once and frees its place.
+void end_undelivered_request(Broker& broker, uint64_t id) {
+  std::lock_guard lock(broker.inner_mutex);
+  broker.inner.in_flight.erase(id);
+  auto found = broker.inner.pending.find(id);
+  if (found == broker.inner.pending.end()) return;
+  PendingRequest request = std::move(found->second);
+  broker.inner.pending.erase(found);
+  request.reply.send(fail(wallet_cancelled_error()));
+}
+
 // Registers the request and sends it to the page, all under one hold of the lock.
 Result<void, WalletError> send_request(Broker& broker, uint64_t id, WalletMessage message,
                                        OneShot<WalletReply>::Sender reply) {
@@ -104,7 +115,8 @@ Result<void, WalletError> send_request(Broker& broker, uint64_t id, WalletMessag
   if (!inner.channel) return fail(wallet_cancelled_error());
   inner.pending.emplace(id, PendingRequest{message.epoch, std::move(reply)});
   inner.in_flight.insert(id);
-  if (!send_wallet_message(*inner.channel, std::move(message))) {
+  auto undelivered = [&broker, id] { end_undelivered_request(broker, id); };
+  if (!send_wallet_message(*inner.channel, std::move(message), undelivered)) {
     inner.pending.erase(id);
     inner.in_flight.erase(id);
     return fail(wallet_cancelled_error());

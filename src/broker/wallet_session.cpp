@@ -62,9 +62,7 @@ Result<nlohmann::ordered_json, WalletError> wallet_context(const shell::CallingV
   return context;
 }
 
-Result<void, WalletError> wallet_visible(const shell::CallingView& caller, Broker& broker,
-                                         WalletHost& host, bool visible) {
-  if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
+void record_popover_visible(Broker& broker, WalletHost& host, bool visible) {
   {
     std::lock_guard lock(broker.inner_mutex);
     broker.inner.popover_visible = visible;
@@ -72,17 +70,28 @@ Result<void, WalletError> wallet_visible(const shell::CallingView& caller, Broke
   host.lay_out_views();
   bool in_front = !visible && host.market_window_focused().value_or(false);
   emit_desktop_event(host, "visibilityChanged", in_front);
-  const std::string& self = caller.label();
+}
+
+bool hide_wallet_view(WalletHost& host) {
+  if (!host.set_web_view_shown(kWalletLabel, false) || !host.set_content_protection(false)) {
+    return false;
+  }
+  if (host.web_view_exists(kMarketLabel)) host.focus_web_view(kMarketLabel);
+  return true;
+}
+
+Result<void, WalletError> wallet_visible(const shell::CallingView& caller, Broker& broker,
+                                         WalletHost& host, bool visible) {
+  if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
+  record_popover_visible(broker, host, visible);
   if (visible) {
+    const std::string& self = caller.label();
     if (!host.set_web_view_shown(self, true) || !host.focus_web_view(self)) {
       return fail(wallet_cancelled_error());
     }
     return {};
   }
-  if (!host.set_web_view_shown(self, false) || !host.set_content_protection(false)) {
-    return fail(wallet_cancelled_error());
-  }
-  if (host.web_view_exists(kMarketLabel)) host.focus_web_view(kMarketLabel);
+  if (!hide_wallet_view(host)) return fail(wallet_cancelled_error());
   return {};
 }
 

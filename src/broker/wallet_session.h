@@ -24,6 +24,13 @@ Result<void, WalletError> wallet_session(const shell::CallingView& caller, Walle
 Result<nlohmann::ordered_json, WalletError> wallet_context(const shell::CallingView& caller,
                                                            Broker& broker, WalletHost& host);
 
+// Records whether the popover is shown, lays the views out and tells the market page whether it
+// is in front; the caller then shows or hides the wallet view.
+void record_popover_visible(Broker& broker, WalletHost& host, bool visible);
+
+// Hides the wallet view, turns content protection off and gives the focus back to the market view.
+bool hide_wallet_view(WalletHost& host);
+
 // Shows and focuses the popover, or hides it and gives the focus back to the market page.
 Result<void, WalletError> wallet_visible(const shell::CallingView& caller, Broker& broker,
                                          WalletHost& host, bool visible);

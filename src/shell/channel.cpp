@@ -12,17 +12,21 @@ Channel::Channel(WebKitWebView* view, uint64_t id, uint64_t document_generation)
 
 Channel::~Channel() { g_weak_ref_clear(&view_); }
 
-void Channel::send(std::string message_json) const {
+bool Channel::send(std::string message_json, std::function<void()> undelivered) const {
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
-  if (view == nullptr) return;
-  post_to_main_thread(
-      [view, id = id_, generation = document_generation_, message = std::move(message_json)] {
-        auto* owner = static_cast<WebView*>(g_object_get_data(G_OBJECT(view), "quill-web-view"));
-        if (owner != nullptr && owner->document_generation() == generation) {
-          owner->deliver_on_channel(id, message);
-        }
-        g_object_unref(view);
-      });
+  if (view == nullptr) return false;
+  post_to_main_thread([view, id = id_, generation = document_generation_,
+                       message = std::move(message_json),
+                       undelivered = std::move(undelivered)]() mutable {
+    auto* owner = static_cast<WebView*>(g_object_get_data(G_OBJECT(view), "quill-web-view"));
+    if (owner != nullptr && owner->document_generation() == generation) {
+      owner->deliver_on_channel(id, message, std::move(undelivered));
+    } else if (undelivered) {
+      undelivered();
+    }
+    g_object_unref(view);
+  });
+  return true;
 }
 
 }  // namespace quill::shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <webkit2/webkit2.h>
@@ -9,8 +10,9 @@ namespace quill::shell {
 
 inline constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 
-// A page's channel: messages sent from any thread reach its callback in the order sent. Sending
-// to a view that is gone, or that has loaded another document since, does nothing.
+// A page's channel: messages sent from any thread reach its callback in the order sent. A message
+// to a view that is gone, to a document that has been replaced or whose web process ended, or that
+// the page did not take, is not delivered.
 class Channel {
  public:
   Channel(WebKitWebView* view, uint64_t id, uint64_t document_generation);
@@ -19,7 +21,9 @@ class Channel {
   Channel& operator=(const Channel&) = delete;
 
   uint64_t id() const { return id_; }
-  void send(std::string message_json) const;
+  // False when the view is already gone. Otherwise the message is queued for the main thread,
+  // which runs `undelivered` if it does not reach the page's callback; never within this call.
+  bool send(std::string message_json, std::function<void()> undelivered = {}) const;
 
  private:
   mutable GWeakRef view_;

@@ -9,6 +9,7 @@ const std::string_view kPageApiScript = R"JS((() => {
   if (Object.prototype.hasOwnProperty.call(window, '__QUILL_SHELL__')) return;
   const addListener = EventTarget.prototype.addEventListener;
   const dispatch = EventTarget.prototype.dispatchEvent;
+  const preventDefault = Event.prototype.preventDefault;
   const Custom = CustomEvent;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
@@ -24,11 +25,19 @@ const std::string_view kPageApiScript = R"JS((() => {
     pending.delete(reply.id);
     if (reply.ok) entry.resolve(reply.value); else entry.reject(reply.error);
   });
+  // The message is JSON text, read here with JSON.parse, which keeps every key ("__proto__"
+  // too). Cancelling the event tells the shell that the page took the message.
   addListener.call(window, '__quill_channel', (event) => {
     let delivery;
-    try { delivery = parse(event.detail); } catch { return; }
+    let message;
+    try {
+      delivery = parse(event.detail);
+      message = parse(delivery.message);
+    } catch { return; }
     const callback = channels.get(delivery.channel);
-    if (callback) callback(delivery.message);
+    if (!callback) return;
+    preventDefault.call(event);
+    callback(message);
   });
   const invoke = (command, args = {}) => new Promise((resolve, reject) => {
     const id = nextCall++;
@@ -64,9 +73,10 @@ const std::string_view kTransportScript = R"JS((() => {
       answer(JSON.stringify({ id, ok: false, error: String(error && error.message || error) })));
   });
   globalThis.__quillTransport = Object.freeze({
+    // `message` is JSON text, passed on as text; answers whether the page's channel took it.
     deliver(channel, message) {
-      window.dispatchEvent(new CustomEvent('__quill_channel',
-        { detail: JSON.stringify({ channel, message }) }));
+      return !window.dispatchEvent(new CustomEvent('__quill_channel',
+        { detail: JSON.stringify({ channel, message }), cancelable: true }));
     },
   });
 })();

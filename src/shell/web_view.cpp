@@ -1,5 +1,7 @@
 #include "shell/web_view.h"
 
+#include <memory>
+
 #include "shell/app.h"
 #include "shell/command_bridge.h"
 #include "shell/page_scripts.h"
@@ -23,6 +25,19 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, cons
 void run_script(WebKitWebView* view, const std::string& script, const char* world) {
   webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
                                       world, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The transport answers whether the page's channel took the message; an error or any other
+// answer means that the message never reached the page.
+void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::function<void()>> undelivered(static_cast<std::function<void()>*>(data));
+  GError* error = nullptr;
+  JSCValue* taken =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  bool delivered = taken != nullptr && jsc_value_is_boolean(taken) && jsc_value_to_boolean(taken);
+  if (taken != nullptr) g_object_unref(taken);
+  g_clear_error(&error);
+  if (!delivered && *undelivered) (*undelivered)();
 }
 
 }  // namespace
@@ -49,6 +64,7 @@ WebView::WebView(Window& window, WebKitWebContext* context, WebViewOptions optio
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 }
 
 std::optional<std::string> WebView::current_url() const {
@@ -58,6 +74,8 @@ std::optional<std::string> WebView::current_url() const {
 }
 
 void WebView::navigate(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
+
+void WebView::reload() { webkit_web_view_reload(view_); }
 
 void WebView::set_bounds(PhysicalBounds bounds) {
   options_.bounds = bounds;
@@ -84,10 +102,19 @@ bool WebView::is_shown() const { return gtk_widget_get_visible(GTK_WIDGET(view_)
 
 void WebView::evaluate_in_page(const std::string& script) { run_script(view_, script, nullptr); }
 
-void WebView::deliver_on_channel(uint64_t channel, const std::string& message_json) {
-  run_script(view_,
-             "__quillTransport.deliver(" + std::to_string(channel) + ", " + message_json + ");",
-             kShellWorld);
+void WebView::deliver_on_channel(uint64_t channel, const std::string& message_json,
+                                 std::function<void()> undelivered) {
+  // The message goes as a string argument, never as script source: JavaScript would refuse deep
+  // nesting and drop "__proto__" keys that JSON.parse keeps. The shell's JSON writer only
+  // writes valid UTF-8, as a GVariant string needs.
+  std::string body = "return __quillTransport.deliver(" + std::to_string(channel) + ", message);";
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "message", g_variant_new_string(message_json.c_str()));
+  webkit_web_view_call_async_javascript_function(
+      view_, body.c_str(), static_cast<gssize>(body.size()), g_variant_dict_end(&arguments),
+      kShellWorld, nullptr, nullptr, on_delivered,
+      new std::function<void()>(std::move(undelivered)));
 }
 
 gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -125,6 +152,16 @@ GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gp
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri != nullptr && view->options_.hooks.on_new_window) view->options_.hooks.on_new_window(uri);
   return nullptr;
+}
+
+void WebView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self) {
+  auto* view = static_cast<WebView*>(self);
+  // The document is gone with its process: its channels must not reach the next one.
+  view->document_generation_++;
+  if (view->options_.hooks.on_web_process_terminated) {
+    view->options_.hooks.on_web_process_terminated();
+  }
 }
 
 }  // namespace quill::shell

@@ -19,6 +19,9 @@ struct WebViewHooks {
   // A page's request for a new window; the shell never opens one.
   std::function<void(const std::string& url)> on_new_window;
   std::function<void(PageLoadEvent)> on_page_load;
+  // The page's web process ended (a crash, an out-of-memory kill): the view shows nothing until
+  // it is reloaded.
+  std::function<void()> on_web_process_terminated;
 };
 
 struct WebViewOptions {
@@ -50,6 +53,8 @@ class WebView {
 
   std::optional<std::string> current_url() const;
   void navigate(const std::string& url);
+  // Loads the current page again; after its web process ended, in a new one.
+  void reload();
   void set_bounds(PhysicalBounds bounds);
   PhysicalBounds bounds() const { return options_.bounds; }
   bool fills_window() const { return options_.fill_window; }
@@ -60,9 +65,12 @@ class WebView {
 
   // Runs a script in the page's own world.
   void evaluate_in_page(const std::string& script);
-  // Delivers a message to the page's channel callback of that number.
-  void deliver_on_channel(uint64_t channel, const std::string& message_json);
-  // Counts committed page loads: a channel belongs to the document that opened it.
+  // Hands JSON text to the page's channel callback of that number, which reads it as JSON;
+  // `undelivered` runs when the callback never got it.
+  void deliver_on_channel(uint64_t channel, const std::string& message_json,
+                          std::function<void()> undelivered);
+  // Counts committed page loads and ended web processes: a channel belongs to the document that
+  // opened it.
   uint64_t document_generation() const { return document_generation_; }
 
  private:
@@ -70,6 +78,8 @@ class WebView {
                                    gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self);
 
   Window& window_;
   WebViewOptions options_;

@@ -1,8 +1,22 @@
 #include "shell/window.h"
 
+#include <utility>
+
 #include "shell/app.h"
 
 namespace quill::shell {
+namespace {
+
+constexpr const char* kNoticeStyle =
+    ".quill-notice { background-color: @theme_bg_color; padding: 24px; border-radius: 8px; }";
+
+void on_notice_button(GtkButton*, gpointer data) {
+  // A copy: pressing may hide the notice, which frees the connected action.
+  auto action = *static_cast<std::function<void()>*>(data);
+  action();
+}
+
+}  // namespace
 
 Window::Window(App& app, WindowOptions options) : app_(app), options_(std::move(options)) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -92,6 +106,39 @@ void Window::place_child(WebView& view) {
     gtk_widget_set_margin_bottom(widget, std::max(0, size.height - b.y - b.height) / scale);
   }
   gtk_widget_queue_resize(GTK_WIDGET(overlay_));
+}
+
+void Window::show_notice(const std::string& text, const std::string& button,
+                         std::function<void()> on_press) {
+  hide_notice();
+  notice_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
+  gtk_widget_set_halign(notice_, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(notice_, GTK_ALIGN_CENTER);
+  GtkCssProvider* style = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(style, kNoticeStyle, -1, nullptr);
+  GtkStyleContext* context = gtk_widget_get_style_context(notice_);
+  gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(style),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  gtk_style_context_add_class(context, "quill-notice");
+  g_object_unref(style);
+
+  gtk_container_add(GTK_CONTAINER(notice_), gtk_label_new(text.c_str()));
+  GtkWidget* press = gtk_button_new_with_label(button.c_str());
+  gtk_style_context_add_class(gtk_widget_get_style_context(press), "suggested-action");
+  gtk_widget_set_halign(press, GTK_ALIGN_CENTER);
+  g_signal_connect_data(
+      press, "clicked", G_CALLBACK(on_notice_button),
+      new std::function<void()>(std::move(on_press)),
+      [](gpointer action, GClosure*) { delete static_cast<std::function<void()>*>(action); },
+      G_CONNECT_DEFAULT);
+  gtk_container_add(GTK_CONTAINER(notice_), press);
+  gtk_overlay_add_overlay(overlay_, notice_);
+  gtk_widget_show_all(notice_);
+}
+
+void Window::hide_notice() {
+  if (notice_ == nullptr) return;
+  gtk_widget_destroy(std::exchange(notice_, nullptr));
 }
 
 gboolean Window::on_get_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* rect,

@@ -62,6 +62,12 @@ class Window {
   // Applies a child's bounds; called when they change.
   void place_child(WebView& view);
 
+  // A short native notice in the middle of the window, above every view, with one button; it
+  // replaces an earlier one and stays until hidden.
+  void show_notice(const std::string& text, const std::string& button,
+                   std::function<void()> on_press);
+  void hide_notice();
+
  private:
   static gboolean on_get_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* rect,
                                         gpointer self);
@@ -79,6 +85,7 @@ class Window {
   std::function<void(const WindowEvent&)> handler_;
   PhysicalSize last_size_;
   bool content_protected_ = false;
+  GtkWidget* notice_ = nullptr;
 };
 
 }  // namespace quill::shell

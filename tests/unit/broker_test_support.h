@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <latch>
 #include <memory>
@@ -39,16 +40,27 @@ inline shell::FixedCallingView wallet_caller() {
   return {"wallet", "quill://localhost/wallet.html"};
 }
 
-// The wallet page's end of the channel: keeps every message text.
+// The wallet page's end of the channel: keeps every message text, and what to call when a
+// message turns out not to have reached the page.
 class RecordingChannel final : public WalletChannel {
  public:
-  Result<void> send(std::string json_text) override {
+  Result<void> send(std::string json_text, Undelivered undelivered) override {
     std::lock_guard lock(mutex_);
     if (failing_) return fail(std::string("the page is gone"));
     messages_.push_back(nlohmann::ordered_json::parse(json_text));
     texts_.push_back(std::move(json_text));
+    undelivered_.push_back(std::move(undelivered));
     changed_.notify_all();
     return {};
+  }
+  // Plays the main thread finding that message `index` never reached the page.
+  void report_undelivered(std::size_t index) {
+    Undelivered undelivered;
+    {
+      std::lock_guard lock(mutex_);
+      undelivered = undelivered_.at(index);
+    }
+    if (undelivered) undelivered();
   }
   void set_failing(bool failing) {
     std::lock_guard lock(mutex_);
@@ -73,6 +85,7 @@ class RecordingChannel final : public WalletChannel {
   std::condition_variable changed_;
   std::vector<nlohmann::ordered_json> messages_;
   std::vector<std::string> texts_;
+  std::vector<Undelivered> undelivered_;
   bool failing_ = false;
 };
 
@@ -88,8 +101,10 @@ class FakeHost final : public WalletHost {
     std::optional<bool> minimized = false;
     std::optional<bool> focused = true;
     bool add_succeeds = true;
+    bool reload_succeeds = true;
     bool wallet_view = false;
     int adds = 0;
+    int reloads = 0;
     std::vector<std::string> calls;
   };
 
@@ -107,13 +122,28 @@ class FakeHost final : public WalletHost {
   std::optional<ViewSize> market_inner_size() override { return locked().size; }
   std::optional<bool> market_window_minimized() override { return locked().minimized; }
   std::optional<bool> market_window_focused() override { return locked().focused; }
-  bool add_wallet_web_view(ViewSize) override {
+  bool add_wallet_web_view(ViewSize, std::function<void(WalletHost&)> on_page_lost) override {
     std::lock_guard lock(mutex_);
     ++state_.adds;
     changed_.notify_all();
     if (!state_.add_succeeds) return false;
     state_.wallet_view = true;
+    on_page_lost_ = std::move(on_page_lost);
     return true;
+  }
+  bool reload_web_view(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    ++state_.reloads;
+    return label == kWalletLabel && state_.wallet_view && state_.reload_succeeds;
+  }
+  // Plays the main thread seeing the wallet page's web process end.
+  void lose_wallet_page() {
+    std::function<void(WalletHost&)> lost;
+    {
+      std::lock_guard lock(mutex_);
+      lost = on_page_lost_;
+    }
+    lost(*this);
   }
   bool set_web_view_shown(std::string_view label, bool shown) override {
     return record(std::string(shown ? "show " : "hide ") + std::string(label));
@@ -156,6 +186,7 @@ class FakeHost final : public WalletHost {
   std::mutex mutex_;
   std::condition_variable changed_;
   State state_;
+  std::function<void(WalletHost&)> on_page_lost_;
 };
 
 // A coroutine takes its inputs as parameters: a lambda's captures would not outlive its start.

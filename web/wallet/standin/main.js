@@ -5,10 +5,19 @@
 //   { report: true } answers { message, done } (the wallet message and the commands' outcomes);
 //   { finish: false } leaves the id in flight;
 //   { held: true } answers the methods of the requests it holds, oldest first;
-//   { probe: true } answers what this page can learn about its own origin (see probe below).
+//   { probe: true } answers what this page can learn about its own origin (see probe below);
+//   { hold: url } is held, after its commands, like a request without a plan, and the page POSTs
+//     { held: id } to url, and { cancelled: id } once a cancel message voids it;
+//   { reload: url } answers, then loads this page again, which POSTs { silent: true } to url and
+//     never registers its channel.
 // A request without a plan is held until a cancel message arrives.
 const shell = window.__QUILL_SHELL__;
 const held = new Map();
+const silent = new URLSearchParams(location.search).get('silent');
+
+// Tells a test server, which needs no answer that this page could read.
+const tell = (url, body) =>
+  fetch(url, { method: 'POST', mode: 'no-cors', body: JSON.stringify(body) }).catch(() => {});
 
 const call = (command, args) =>
   shell.invoke(command, args).then(
@@ -74,12 +83,17 @@ async function answer(message, plan, done) {
   else reply = { result: plan.result };
   await call('wallet_result', { id: message.id, epoch: message.epoch, ...reply });
   if (plan.finish !== false) await call('wallet_finished', { id: message.id });
+  if (plan.reload !== undefined) {
+    location.replace('/wallet.html?silent=' + encodeURIComponent(plan.reload));
+  }
 }
 
 async function cancel_held() {
   const stale = [...held.values()];
   held.clear();
   for (const message of stale) {
+    const announce = message.params?.[0]?.standin?.hold;
+    if (announce !== undefined) tell(announce, { cancelled: message.id });
     await call('wallet_result', {
       id: message.id,
       epoch: message.epoch,
@@ -98,8 +112,17 @@ async function handle(message) {
   }
   const done = [];
   for (const [command, args] of plan.do ?? []) done.push(await call(command, args));
+  if (plan.hold !== undefined) {
+    held.set(message.id, message);
+    tell(plan.hold, { held: message.id });
+    return;
+  }
   await answer(message, plan, done);
 }
 
 draw_panel();
-shell.invoke('wallet_ready', { channel: shell.channel((message) => handle(message)) });
+if (silent === null) {
+  shell.invoke('wallet_ready', { channel: shell.channel((message) => handle(message)) });
+} else {
+  tell(silent, { silent: true });
+}
