@@ -157,8 +157,6 @@ GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gp
 void WebView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self) {
   auto* view = static_cast<WebView*>(self);
-  // The document is gone with its process: its channels must not reach the next one.
-  view->document_generation_++;
   if (view->options_.hooks.on_web_process_terminated) {
     view->options_.hooks.on_web_process_terminated();
   }

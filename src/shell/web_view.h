@@ -69,8 +69,7 @@ class WebView {
   // `undelivered` runs when the callback never got it.
   void deliver_on_channel(uint64_t channel, const std::string& message_json,
                           std::function<void()> undelivered);
-  // Counts committed page loads and ended web processes: a channel belongs to the document that
-  // opened it.
+  // Counts committed page loads: a channel belongs to the document that opened it.
   uint64_t document_generation() const { return document_generation_; }
 
  private:
