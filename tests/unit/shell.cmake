@@ -8,3 +8,8 @@ add_executable(local_scheme_test ${CMAKE_SOURCE_DIR}/tests/shell/local_scheme_te
 target_link_libraries(local_scheme_test PRIVATE quill_main GTest::gtest GTest::gtest_main)
 add_test(NAME local_scheme COMMAND xvfb-run -a $<TARGET_FILE:local_scheme_test>)
 set_tests_properties(local_scheme PROPERTIES LABELS "shell;display")
+
+quill_unit_test(page_call_tests
+  SOURCES shell_page_call_test.cpp
+  LIBS quill_page_call
+  LABELS shell)
