@@ -10,6 +10,7 @@ const FIRST_FOCUS = 'textarea, input, button';
 // window_calls orders the protection and visibility commands.
 export function create_screen_kit({ document, state, window_calls }) {
   const title = document.getElementById('title');
+  const dialog = document.querySelector('.hud-wallet');
   // Counts ended dialogs, so an action that fails after its dialog ended leaves a newer one alone.
   let dialogs_ended = 0;
 
@@ -33,8 +34,10 @@ export function create_screen_kit({ document, state, window_calls }) {
     const content = state.content_element;
     const section = document.createElement('section');
     content.replaceChildren(make_text_element('p', subtitle), section);
+    // A new screen is read from its top, whatever control takes the focus.
+    dialog.scrollTop = 0;
     // The caller fills the section first.
-    queueMicrotask(() => content.querySelector(FIRST_FOCUS)?.focus());
+    queueMicrotask(() => content.querySelector(FIRST_FOCUS)?.focus({ preventScroll: true }));
     return section;
   }
 

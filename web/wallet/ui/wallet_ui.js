@@ -22,6 +22,7 @@ export { install_keyboard } from './keyboard.js';
 export { install_close_buttons } from './screen.js';
 
 export function create_wallet_ui(deps) {
+  deps.document.body.classList.add('is-running');
   const window_calls = create_window_calls(deps.invoke);
   const kit = create_screen_kit({ document: deps.document, state: deps.state, window_calls });
   const run_modal = create_modal_runner({
