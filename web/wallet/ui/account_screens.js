@@ -1,11 +1,11 @@
 // The home dialog's screens for the stored secret: backup, restore, removal and funding.
 
-import { page_error } from './errors.js';
+import { page_error } from '../errors.js';
 
 const REMOVE_WORD = 'REMOVE';
 
 // dialog: check_context, connect_step(secret) and show_home of the open home dialog.
-export function create_account_screens({ kit, state, window_calls, vault, report_session, write_clipboard }, dialog) {
+export function create_account_screens({ kit, window_calls, page, parse_wallet_secret, write_clipboard }, dialog) {
   // The recovery phrase or key is shown or typed only with content protection on.
   const protect = () => window_calls.set_protection(true).catch(() => {});
 
@@ -39,9 +39,9 @@ export function create_account_screens({ kit, state, window_calls, vault, report
     section.append(text);
     kit.add_button(section, 'Import wallet', async () => {
       await dialog.check_context();
-      const secret = await vault.parse_wallet_secret(text.value);
+      const secret = parse_wallet_secret(text.value);
       text.value = '';
-      await vault.store_wallet_secret(secret);
+      await page.vault.store_wallet_secret(secret);
       await dialog.connect_step(secret);
     });
     kit.add_button(section, 'Back', dialog.show_home, true);
@@ -61,10 +61,7 @@ export function create_account_screens({ kit, state, window_calls, vault, report
       // Exactly the word: nothing is trimmed or folded.
       if (confirmation.value !== REMOVE_WORD) throw page_error('Type REMOVE to confirm.');
       await dialog.check_context();
-      await vault.remove_wallet();
-      state.current_account = null;
-      state.wallet_connected = false;
-      await report_session();
+      await page.remove_local_wallet();
       await dialog.show_home();
     });
     remove.classList.add('is-danger');

@@ -2,7 +2,7 @@
 
 import { create_account_screens } from './account_screens.js';
 import { create_transfer_screens } from './transfer.js';
-import { cancelled_error } from './errors.js';
+import { cancelled_error } from '../errors.js';
 import { HOME_TIMEOUT_MS } from './modal.js';
 
 export const FUND_STEPS = ['COPY YOUR ADDRESS', 'SEND ETH ON ROBINHOOD CHAIN', 'REFRESH AFTER CONFIRMATION'];
@@ -10,7 +10,7 @@ export const FUND_STEPS = ['COPY YOUR ADDRESS', 'SEND ETH ON ROBINHOOD CHAIN', '
 // open_wallet() resolves with the connected account's address, or rejects with the cancelled
 // error when the dialog is closed, locked or times out.
 export function create_open_wallet(deps) {
-  const { kit, state, run_modal, invoke, vault, refresh_context, report_session, connect_wallet } = deps;
+  const { kit, state, run_modal, invoke, page, account_from_secret } = deps;
   const { mount_profile_view, refresh_profile, write_clipboard } = deps;
 
   return function open_wallet() {
@@ -20,13 +20,13 @@ export function create_open_wallet(deps) {
 
       // Every step calls this before it changes anything.
       async function check_context() {
-        const context = await refresh_context();
+        const context = await page.refresh_context();
         if (!is_open() || !context.active || context.epoch !== epoch) throw cancelled_error();
       }
 
       async function connect_step(secret) {
         await check_context();
-        resolve(await connect_wallet(secret));
+        resolve(await page.connect_wallet(secret));
       }
 
       const dialog = { check_context, connect_step, show_home };
@@ -40,7 +40,7 @@ export function create_open_wallet(deps) {
 
       async function create_wallet() {
         await check_context();
-        const secret = await vault.create_wallet_secret();
+        const secret = await page.vault.create_wallet_secret();
         await check_context();
         // Stored now, connected only once the user has saved the backup.
         screens.show_backup(secret, () => connect_step(secret));
@@ -67,10 +67,7 @@ export function create_open_wallet(deps) {
 
       async function lock() {
         await check_context();
-        state.wallet_connected = false;
-        state.current_account = null;
-        await vault.write_active_marker(false);
-        await report_session();
+        await page.disconnect_wallet();
         close();
       }
 
@@ -103,10 +100,10 @@ export function create_open_wallet(deps) {
 
       async function show_home() {
         try {
-          const secret = await vault.load_vault();
+          const secret = await page.vault.load_vault();
           await check_context();
           if (secret === null) return show_no_wallet();
-          const { address } = await vault.account_from_secret(secret);
+          const { address } = account_from_secret(secret);
           if (!state.wallet_connected) return show_not_connected(secret, address);
           show_profile(secret, address);
         } catch (error) {

@@ -1,7 +1,7 @@
 // The profile sheet: what the home dialog shows while the wallet is connected. It draws the model
 // it is given and calls the model's actions; it fetches nothing itself.
 
-import { is_page_error } from './errors.js';
+import { is_page_error } from '../errors.js';
 import * as text from './profile_text.js';
 
 export const PROFILE_TABS = [

@@ -2,7 +2,7 @@
 
 import { APPROVAL_TIMEOUT_MS } from './modal.js';
 import { page_counter, split_detail_pages } from './detail_pages.js';
-import { cancelled_error } from './errors.js';
+import { cancelled_error } from '../errors.js';
 
 // A long detail is shown one page at a time, with "Previous", the counter and "Next" below it.
 export function show_paged_detail(kit, section, detail) {
@@ -26,7 +26,7 @@ export function show_paged_detail(kit, section, detail) {
 }
 
 // review_request(R) resolves when the user approves; rejects with the cancelled error otherwise.
-export function create_review_request({ kit, state, run_modal, refresh_context, market_domain }) {
+export function create_review_request({ kit, state, run_modal, page, market_domain }) {
   return function review_request(review) {
     const epoch = state.current_epoch;
     return run_modal((resolve, reject) => {
@@ -34,7 +34,7 @@ export function create_review_request({ kit, state, run_modal, refresh_context, 
       kit.append_field_rows(section, review.rows);
       if (typeof review.detail === 'string' && review.detail !== '') show_paged_detail(kit, section, review.detail);
       kit.add_button(section, 'Approve', async () => {
-        const context = await refresh_context();
+        const context = await page.refresh_context();
         if (context.epoch !== epoch || !context.active) throw cancelled_error();
         resolve();
       });

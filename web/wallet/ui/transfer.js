@@ -1,13 +1,13 @@
 // The transfer screens of the home dialog: the form, its review and the submitted hash.
 
-import { cancelled_error } from './errors.js';
+import { cancelled_error } from '../errors.js';
 import { transfer_request } from './transfer_form.js';
 
 const CONFIRM_TITLE = 'CONFIRM TRANSACTION';
 
 // send_transaction(request, review) sends an eth_sendTransaction through the wallet provider with
 // review as its review step and resolves with the transaction hash.
-export function create_transfer_screens({ kit, state, vault, send_transaction }) {
+export function create_transfer_screens({ kit, state, account_from_secret, send_transaction }) {
   function labelled_input(section, id, label, attributes) {
     const caption = kit.make_text_element('label', label);
     caption.htmlFor = id;
@@ -80,7 +80,7 @@ export function create_transfer_screens({ kit, state, vault, send_transaction })
     });
     kit.add_button(section, 'Review transfer', async () => {
       await check();
-      const { address } = await vault.account_from_secret(secret);
+      const { address } = account_from_secret(secret);
       const request = transfer_request(destination.value, amount.value, address);
       try {
         const hash = await send_transaction(request, (review) =>

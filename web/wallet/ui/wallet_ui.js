@@ -1,16 +1,23 @@
-// Puts the wallet page's screens and dialogs together over the page's state and logic.
+// Puts the wallet page's screens and dialogs together over the page's logic.
 //
 // deps:
-//   document, state            the page and its page state record
+//   document                   the wallet page's document
 //   invoke(command, args)      the shell's command call
+//   page                       the page's logic: state (the page state record), vault
+//                              (load_vault, create_wallet_secret, store_wallet_secret),
+//                              refresh_context(), connect_wallet(secret), disconnect_wallet()
+//                              (the lock: session cleared, marker "0", session reported) and
+//                              remove_local_wallet() (remove_wallet, session cleared and reported)
+//   parse_wallet_secret(text), account_from_secret(secret)   the vault's pure operations
 //   market_domain              shown after "Requested by "
-//   write_clipboard(text)      writes the address or text to the clipboard
-//   refresh_context(), report_session(), connect_wallet(secret)   the page's session operations
-//   vault                      load_vault, create_wallet_secret, parse_wallet_secret,
-//                              store_wallet_secret, account_from_secret, write_active_marker,
-//                              remove_wallet
-//   send_transaction(request, review)   eth_sendTransaction through the wallet provider
+//   write_clipboard(text)      writes an address or a hash to the clipboard
+//   send_transaction(request, review)   eth_sendTransaction through the wallet provider with
+//                              review as its review step; resolves with the hash
 //   mount_profile_view(container, model), refresh_profile(sheet, check_context)
+//                              the profile sheet and the refresh that fills it
+//
+// The result is what the page's start-up and provider call: open_wallet, review_request,
+// show_screen and the other screen operations.
 
 import { create_open_wallet } from './home.js';
 import { create_modal_runner } from './modal.js';
@@ -22,23 +29,33 @@ export { install_keyboard } from './keyboard.js';
 export { install_close_buttons } from './screen.js';
 
 export function create_wallet_ui(deps) {
-  deps.document.body.classList.add('is-running');
-  const window_calls = create_window_calls(deps.invoke);
-  const kit = create_screen_kit({ document: deps.document, state: deps.state, window_calls });
+  const { document, invoke, page } = deps;
+  const { state } = page;
+  // The state the dialogs and screens keep.
+  Object.assign(state, {
+    modal_open: false,
+    cancel_modal: null,
+    cancel_transfer_review: null,
+    profile_view: null,
+    portfolio_abort: null,
+    content_element: document.getElementById('content'),
+  });
+  const window_calls = create_window_calls(invoke);
+  const kit = create_screen_kit({ document, state, window_calls });
   const run_modal = create_modal_runner({
-    state: deps.state,
+    state,
     window_calls,
     close_profile: kit.close_profile,
     clear_dialog: kit.clear_dialog,
   });
-  const wired = { ...deps, kit, window_calls, run_modal };
+  const wired = { ...deps, state, kit, window_calls, run_modal };
+  document.body.classList.add('is-running');
   return {
     make_text_element: kit.make_text_element,
     show_screen: kit.show_screen,
     add_button: kit.add_button,
     show_error: kit.show_error,
     close_profile: kit.close_profile,
-    set_visible: window_calls.set_visible,
     run_modal,
     review_request: create_review_request(wired),
     open_wallet: create_open_wallet(wired),

@@ -1,5 +1,6 @@
-// Page errors: Error objects with the user's sentence and, where one applies, an EIP-1193 code.
-// A command's rejection is a plain {code, message} value instead, and its message is never shown.
+// Errors raised by the wallet page's own code. A command that fails rejects with its plain
+// {code, message} value instead; only page errors (and library errors, which are Error objects
+// too) may show or forward their message.
 
 export const CANCELLED_MESSAGE = 'Wallet request cancelled.';
 export const BUSY_MESSAGE = 'Finish the current wallet request first.';
@@ -10,7 +11,6 @@ export function page_error(message, code) {
   return error;
 }
 
-// Made anew at each use, so no caller can change another's error.
 export const cancelled_error = () => page_error(CANCELLED_MESSAGE, 4001);
 
-export const is_page_error = (error) => error instanceof Error;
+export const is_page_error = (reason) => reason instanceof Error;
