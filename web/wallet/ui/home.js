@@ -4,6 +4,7 @@ import { create_account_screens } from './account_screens.js';
 import { create_transfer_screens } from './transfer.js';
 import { cancelled_error } from '../errors.js';
 import { HOME_TIMEOUT_MS } from './modal.js';
+import { mount_profile_view } from './profile_sheet.js';
 
 export const FUND_STEPS = ['COPY YOUR ADDRESS', 'SEND ETH ON ROBINHOOD CHAIN', 'REFRESH AFTER CONFIRMATION'];
 
@@ -11,7 +12,7 @@ export const FUND_STEPS = ['COPY YOUR ADDRESS', 'SEND ETH ON ROBINHOOD CHAIN', '
 // error when the dialog is closed, locked or times out.
 export function create_open_wallet(deps) {
   const { kit, state, run_modal, invoke, page, account_from_secret } = deps;
-  const { mount_profile_view, refresh_profile, write_clipboard } = deps;
+  const { refresh_profile, write_clipboard } = deps;
 
   return function open_wallet() {
     return run_modal((resolve, reject, is_open) => {
@@ -33,10 +34,8 @@ export function create_open_wallet(deps) {
       const screens = create_account_screens(deps, dialog);
       const transfer = create_transfer_screens(deps);
 
-      function add_close(section) {
-        kit.add_button(state.content_element, 'Close', close, true);
-        return section;
-      }
+      // Below the section, in the content area itself.
+      const add_close = () => kit.add_button(state.content_element, 'Close', close, true);
 
       async function create_wallet() {
         await check_context();
@@ -53,7 +52,7 @@ export function create_open_wallet(deps) {
         );
         kit.add_button(section, 'Create wallet', create_wallet);
         kit.add_button(section, 'Import wallet', screens.show_restore, true);
-        add_close(section);
+        add_close();
       }
 
       function show_not_connected(secret, address) {
@@ -62,7 +61,7 @@ export function create_open_wallet(deps) {
         kit.add_button(section, 'Connect wallet', () => connect_step(secret));
         kit.add_button(section, 'Show backup', () => screens.show_backup(secret, show_home), true);
         kit.add_button(section, 'Remove from this device', screens.show_remove, true).classList.add('is-danger');
-        add_close(section);
+        add_close();
       }
 
       async function lock() {

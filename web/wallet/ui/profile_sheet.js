@@ -301,6 +301,10 @@ export function mount_profile_view(container, first_model) {
     get tab() {
       return tab;
     },
+    // The model last given, which each refresh step copies.
+    get model() {
+      return model;
+    },
     update(next_model) {
       model = next_model;
       local_error = null;

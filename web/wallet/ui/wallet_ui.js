@@ -13,8 +13,9 @@
 //   write_clipboard(text)      writes an address or a hash to the clipboard
 //   send_transaction(request, review)   eth_sendTransaction through the wallet provider with
 //                              review as its review step; resolves with the hash
-//   mount_profile_view(container, model), refresh_profile(sheet, check_context)
-//                              the profile sheet and the refresh that fills it
+//   refresh_profile(sheet, check_context)   the refresh that fills the profile sheet: takes
+//                              the mounted sheet (its model, update(model)) and the dialog's
+//                              context check
 //
 // The result is what the page's start-up and provider call: open_wallet, review_request,
 // show_screen and the other screen operations.
