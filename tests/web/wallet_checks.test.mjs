@@ -26,7 +26,8 @@ test('check_address: lower case or exact EIP-55 only', () => {
     7,
     null,
   ];
-  for (const value of refused) assert.throws(() => check_address(value), { message: 'Invalid wallet address.' }, String(value));
+  for (const value of refused)
+    assert.throws(() => check_address(value), { message: 'Invalid wallet address.' }, String(value));
 });
 
 test('check_hex_data: 0x and an even number of digits of either case', () => {

@@ -45,7 +45,9 @@ const request = (id, method, params = [], epoch = 0) => ({ id, epoch, method, pa
 // The answer of one request: the wallet_result arguments, after checking wallet_finished came last.
 async function answer_of(made, message) {
   await made.page.handle_wallet_message(message);
-  const answers = made.shell.calls.filter(({ command }) => command === 'wallet_result' || command === 'wallet_finished');
+  const answers = made.shell.calls.filter(
+    ({ command }) => command === 'wallet_result' || command === 'wallet_finished',
+  );
   assert.deepEqual(answers.at(-1), { command: 'wallet_finished', args: { id: message.id } });
   return answers.at(-2).args;
 }
@@ -88,7 +90,11 @@ test('start-up without a connected wallet reports no account', async () => {
   for (const [name, items, vault_reads] of cases) {
     const { page, shell } = make_page({ items });
     await page.start();
-    assert.deepEqual(shell.named('wallet_session').map(({ args }) => args), [{ address: null, connected: false }], name);
+    assert.deepEqual(
+      shell.named('wallet_session').map(({ args }) => args),
+      [{ address: null, connected: false }],
+      name,
+    );
     assert.equal(shell.named('storage_get').filter(({ args }) => args.key === VAULT_KEY).length, vault_reads, name);
     assert.equal(shell.named('wallet_ready').length, 1, name);
     assert.equal(page.state.wallet_connected, false, name);
@@ -96,7 +102,10 @@ test('start-up without a connected wallet reports no account', async () => {
 });
 
 test('any failed start-up step shows "Wallet unavailable", makes the page visible and never registers', async () => {
-  const refusal = refuse({ code: -32602, message: 'Wallet storage could not be read. Unlock your system credential store.' });
+  const refusal = refuse({
+    code: -32602,
+    message: 'Wallet storage could not be read. Unlock your system credential store.',
+  });
   const cases = [
     ['wallet_context fails', {}, { wallet_context: refusal }],
     ['the marker cannot be read', {}, { storage_get: refusal }],
@@ -109,8 +118,16 @@ test('any failed start-up step shows "Wallet unavailable", makes the page visibl
     const { page, shell, screens } = make_page({ items, overrides });
     await page.start();
     await settle();
-    assert.deepEqual(screens.shown, [['Wallet unavailable', 'Unlock your system credential store, then reopen quillmarket.']], name);
-    assert.deepEqual(shell.named('wallet_visible').map(({ args }) => args), [{ visible: true }], name);
+    assert.deepEqual(
+      screens.shown,
+      [['Wallet unavailable', 'Unlock your system credential store, then reopen quillmarket.']],
+      name,
+    );
+    assert.deepEqual(
+      shell.named('wallet_visible').map(({ args }) => args),
+      [{ visible: true }],
+      name,
+    );
     const registered = shell.named('wallet_ready').length;
     assert.equal(registered, name === 'wallet_ready fails' ? 1 : 0, name);
   }
@@ -134,7 +151,12 @@ test('a request of an older epoch or from an inactive market is cancelled', asyn
   made.page.state.cancel_modal = () => (cancelled += 1);
   made.shell.context.epoch = 2;
   const stale = await answer_of(made, request(7, 'eth_accounts', [], 1));
-  assert.deepEqual(stale, { id: 7, epoch: 1, result: null, failure: { code: 4001, message: 'Wallet request cancelled.' } });
+  assert.deepEqual(stale, {
+    id: 7,
+    epoch: 1,
+    result: null,
+    failure: { code: 4001, message: 'Wallet request cancelled.' },
+  });
   assert.equal(cancelled, 1);
   assert.equal(made.page.state.current_epoch, 2);
   made.shell.context.active = false;
@@ -151,8 +173,14 @@ test('requests arrive through the registered channel and are answered, then fini
   await page.start();
   shell.deliver(request(1, 'eth_accounts'));
   for (let turn = 0; turn < 10_000 && shell.named('wallet_finished').length === 0; turn += 1) await settle();
-  assert.deepEqual(shell.named('wallet_result').map(({ args }) => args), [{ id: 1, epoch: 0, result: [ADDRESS], failure: null }]);
-  assert.deepEqual(shell.named('wallet_finished').map(({ args }) => args), [{ id: 1 }]);
+  assert.deepEqual(
+    shell.named('wallet_result').map(({ args }) => args),
+    [{ id: 1, epoch: 0, result: [ADDRESS], failure: null }],
+  );
+  assert.deepEqual(
+    shell.named('wallet_finished').map(({ args }) => args),
+    [{ id: 1 }],
+  );
 });
 
 test('quill_openWallet answers what the home dialog gives; an absent result is null', async () => {
@@ -163,7 +191,10 @@ test('quill_openWallet answers what the home dialog gives; an absent result is n
   made.screens.open_wallet = async () => {
     throw cancelled_error();
   };
-  assert.deepEqual((await answer_of(made, request(3, 'quill_openWallet'))).failure, { code: 4001, message: 'Wallet request cancelled.' });
+  assert.deepEqual((await answer_of(made, request(3, 'quill_openWallet'))).failure, {
+    code: 4001,
+    message: 'Wallet request cancelled.',
+  });
 });
 
 test('quill_disconnect forgets the session, writes marker "0" and reports it', async () => {
@@ -171,7 +202,10 @@ test('quill_disconnect forgets the session, writes marker "0" and reports it', a
   const answer = await answer_of(made, request(1, 'quill_disconnect'));
   assert.deepEqual(answer, { id: 1, epoch: 0, result: null, failure: null });
   assert.equal(made.shell.store.get(MARKER_KEY), '0');
-  assert.deepEqual(made.shell.named('wallet_session').map(({ args }) => args), [{ address: null, connected: false }]);
+  assert.deepEqual(
+    made.shell.named('wallet_session').map(({ args }) => args),
+    [{ address: null, connected: false }],
+  );
   assert.deepEqual((await answer_of(made, request(2, 'eth_accounts'))).result, []);
 });
 
@@ -222,9 +256,17 @@ test('failures: page errors keep their message, command errors only their code',
   const storage_refusal = { code: -32602, message: 'Wallet could not be saved in the system credential store.' };
   const cases = [
     ['a page error without a code', page_error('Invalid hex data.'), { code: -32000, message: 'Invalid hex data.' }],
-    ['a library error with a code', Object.assign(new Error('execution reverted'), { code: 3 }), { code: 3, message: 'execution reverted' }],
+    [
+      'a library error with a code',
+      Object.assign(new Error('execution reverted'), { code: 3 }),
+      { code: 3, message: 'execution reverted' },
+    ],
     ['a command rejection', storage_refusal, { code: -32602, message: DEFAULT_MESSAGE }],
-    ['a rejection without a code', 'Command wallet_visible not allowed by ACL', { code: -32000, message: DEFAULT_MESSAGE }],
+    [
+      'a rejection without a code',
+      'Command wallet_visible not allowed by ACL',
+      { code: -32000, message: DEFAULT_MESSAGE },
+    ],
     ['a code the shell cannot read', page_error('odd', 2 ** 31), { code: -32000, message: 'odd' }],
     ['a fractional code', page_error('odd', 4001.5), { code: -32000, message: 'odd' }],
   ];
@@ -236,7 +278,10 @@ test('failures: page errors keep their message, command errors only their code',
     assert.deepEqual((await answer_of(made, request(1, 'quill_openWallet'))).failure, failure, name);
   }
   const made = await started({ items: CONNECTED, overrides: { storage_set: refuse(storage_refusal) } });
-  assert.deepEqual((await answer_of(made, request(1, 'quill_disconnect'))).failure, { code: -32602, message: DEFAULT_MESSAGE });
+  assert.deepEqual((await answer_of(made, request(1, 'quill_disconnect'))).failure, {
+    code: -32602,
+    message: DEFAULT_MESSAGE,
+  });
 });
 
 test('a result that cannot be sent is answered as a failure of that command', async () => {
@@ -272,6 +317,9 @@ test('session operations for the home dialog: connect, disconnect, remove', asyn
   assert.equal(await made.page.connect_wallet({ kind: 'mnemonic', value: PHRASE }), ADDRESS);
   assert.equal(made.shell.store.get(MARKER_KEY), '1');
   assert.equal((await made.page.connected_account()).address, ADDRESS);
+  made.page.state.wallet_connected = false;
+  assert.equal(await made.page.connected_account(), null);
+  made.page.state.wallet_connected = true;
   await made.page.disconnect_wallet();
   assert.equal(made.shell.store.get(MARKER_KEY), '0');
   assert.equal(await made.page.connected_account(), null);

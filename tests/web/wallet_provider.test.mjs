@@ -30,8 +30,20 @@ test('construction needs a chain', () => {
 test('with the market inactive every method fails with "Open quillmarket to continue."', async () => {
   const { provider, session } = test_provider();
   session.active = false;
-  for (const method of ['eth_chainId', 'net_version', 'eth_accounts', 'eth_requestAccounts', 'eth_blockNumber', 'personal_sign', 'eth_sign']) {
-    await assert.rejects(provider.request(method, []), { code: 4001, message: 'Open quillmarket to continue.' }, method);
+  for (const method of [
+    'eth_chainId',
+    'net_version',
+    'eth_accounts',
+    'eth_requestAccounts',
+    'eth_blockNumber',
+    'personal_sign',
+    'eth_sign',
+  ]) {
+    await assert.rejects(
+      provider.request(method, []),
+      { code: 4001, message: 'Open quillmarket to continue.' },
+      method,
+    );
   }
 });
 
@@ -55,7 +67,8 @@ test('chain switch: only the configured chain, given as a hex quantity', async (
       [[], { message: 'Invalid chain.' }],
       [['0x1237'], { message: 'Invalid chain.' }],
     ];
-    for (const [params, expected] of refusals) await assert.rejects(provider.request(method, params), expected, JSON.stringify(params));
+    for (const [params, expected] of refusals)
+      await assert.rejects(provider.request(method, params), expected, JSON.stringify(params));
   }
   assert.deepEqual(session.switched, [4663, 4663]);
   assert.equal(provider.chainId, 4663);
@@ -63,12 +76,25 @@ test('chain switch: only the configured chain, given as a hex quantity', async (
 
 test('methods no branch handles fail with 4200, the not-yet-handled signing methods once admitted', async () => {
   const { provider, session } = test_provider();
-  const methods = ['eth_sign', 'eth_signTransaction', 'eth_sendTransaction', 'quill_transactionSaved', 'quill_transactionJournal', 'quill_recoverTransaction'];
+  const methods = [
+    'eth_sign',
+    'eth_signTransaction',
+    'eth_sendTransaction',
+    'quill_transactionSaved',
+    'quill_transactionJournal',
+    'quill_recoverTransaction',
+  ];
   for (const method of methods) {
-    await assert.rejects(provider.request(method, [{}]), { code: 4200, message: `Unsupported wallet method: ${method}` });
+    await assert.rejects(provider.request(method, [{}]), {
+      code: 4200,
+      message: `Unsupported wallet method: ${method}`,
+    });
   }
   session.account = null;
-  await assert.rejects(provider.request('eth_sendTransaction', [{}]), { code: 4100, message: 'Log in to your wallet first.' });
+  await assert.rejects(provider.request('eth_sendTransaction', [{}]), {
+    code: 4100,
+    message: 'Log in to your wallet first.',
+  });
   await assert.rejects(provider.request('eth_sign', []), { code: 4200 });
 });
 
@@ -79,7 +105,10 @@ test('a second signing request while a review is open fails at once with -32002,
   await held.opened;
   await assert.rejects(provider.request(...SIGN), { code: -32002, message: BUSY });
   await assert.rejects(provider.request('eth_signTypedData_v4', []), { code: -32002, message: BUSY });
-  await assert.rejects(provider.request('wallet_switchEthereumChain', [{ chainId: '0x1237' }]), (error) => error.message === BUSY && error.code === undefined);
+  await assert.rejects(
+    provider.request('wallet_switchEthereumChain', [{ chainId: '0x1237' }]),
+    (error) => error.message === BUSY && error.code === undefined,
+  );
   assert.deepEqual(await provider.request('eth_accounts', []), [ADDRESS]);
   held.answer.resolve();
   assert.match(await first, /^0x/);
@@ -111,6 +140,30 @@ test('the session guard: 120 s for every method but eth_requestAccounts', async 
   assert.deepEqual(await connecting.provider.request('eth_requestAccounts', []), [ADDRESS]);
   const accounts = test_provider({ now, host: { account: async () => ((clock += 120_001), null) } });
   await assert.rejects(accounts.provider.request('eth_accounts', []), EXPIRED);
+});
+
+test('a request past its limit before the review is not shown, a changed session after it is not signed', async () => {
+  const times = [0, 120_000, 120_001];
+  const late = test_provider({ now: () => times.shift() ?? 120_001 });
+  await assert.rejects(late.provider.request(...SIGN), EXPIRED);
+  assert.equal(late.session.reviews.length, 0);
+
+  let reads = 0;
+  let signed = 0;
+  const { provider, session } = test_provider({
+    host: {
+      account: async () => {
+        reads += 1;
+        if (reads === 2) session.epoch += 1;
+        return session.account;
+      },
+    },
+  });
+  const account = session.account;
+  session.account = { ...account, signMessage: (...args) => ((signed += 1), account.signMessage(...args)) };
+  await assert.rejects(provider.request(...SIGN), EXPIRED);
+  assert.equal(session.reviews.length, 1);
+  assert.equal(signed, 0);
 });
 
 test('a new epoch or an inactive market during the review fails the request at its next guard', async () => {
@@ -232,7 +285,10 @@ test('a failing endpoint is tried twice, then the request fails', async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   try {
     const { provider } = test_provider({ rpc_url: `http://127.0.0.1:${server.address().port}` });
-    await assert.rejects(provider.request('eth_blockNumber', []), (error) => error instanceof Error && error.code === undefined);
+    await assert.rejects(
+      provider.request('eth_blockNumber', []),
+      (error) => error instanceof Error && error.code === undefined,
+    );
     assert.equal(attempts, 2);
   } finally {
     server.close();

@@ -35,7 +35,12 @@ const chain = define_robinhood_chain('http://127.0.0.1:9');
 
 function order(extra_domain = {}) {
   return {
-    types: { Order: [{ name: 'item', type: 'string' }, { name: 'count', type: 'uint8' }] },
+    types: {
+      Order: [
+        { name: 'item', type: 'string' },
+        { name: 'count', type: 'uint8' },
+      ],
+    },
     primaryType: 'Order',
     domain: { name: 'Market', chainId: '0x1237', ...extra_domain },
     message: { item: 'Pack\u200b #1\u{e0041}', count: 2 },
@@ -51,11 +56,16 @@ test('typed data is reviewed with its network, account and type, hidden characte
     { label: 'ACCOUNT', value: ADDRESS },
     { label: 'TYPE', value: 'Order' },
   ]);
-  const expected = JSON.stringify(normalised, null, 2).replace('\u200b', '\\u200b').replace('\u{e0041}', '\\udb40\\udc41');
+  const expected = JSON.stringify(normalised, null, 2)
+    .replace('\u200b', '\\u200b')
+    .replace('\u{e0041}', '\\udb40\\udc41');
   assert.equal(record.detail, expected);
   assert.match(record.detail, /"item": "Pack\\u200b #1\\udb40\\udc41"/);
   const unbound = validate_typed_data({ ...order(), domain: { name: 'Market' } }, 4663);
-  assert.deepEqual(typed_data_review(unbound, chain, ADDRESS).rows[0], { label: 'NETWORK', value: 'Not bound to a network' });
+  assert.deepEqual(typed_data_review(unbound, chain, ADDRESS).rows[0], {
+    label: 'NETWORK',
+    value: 'Not bound to a network',
+  });
 });
 
 test('personal_sign signs the raw bytes after approval; the signature verifies and repeats', async () => {
@@ -84,7 +94,14 @@ test('eth_signTypedData_v4 signs the normalised data; object and JSON text agree
 
   const unbound = { ...order(), domain: { name: 'Market' } };
   const unbound_signature = await provider.request('eth_signTypedData_v4', [ADDRESS, unbound]);
-  assert.equal(await viem.verifyTypedData({ address: ADDRESS, ...validate_typed_data(unbound, 4663), signature: unbound_signature }), true);
+  assert.equal(
+    await viem.verifyTypedData({
+      address: ADDRESS,
+      ...validate_typed_data(unbound, 4663),
+      signature: unbound_signature,
+    }),
+    true,
+  );
 });
 
 test('signing parameters are checked before anything is shown', async () => {
@@ -99,7 +116,11 @@ test('signing parameters are checked before anything is shown', async () => {
     ['eth_signTypedData_v4', [ADDRESS, order({ chainId: 1 })], 'Signature chain does not match the wallet.'],
   ];
   for (const [method, params, message] of cases) {
-    await assert.rejects(provider.request(method, params), (error) => error.message === message && error.code === undefined, message);
+    await assert.rejects(
+      provider.request(method, params),
+      (error) => error.message === message && error.code === undefined,
+      message,
+    );
   }
   assert.equal(session.reviews.length, 0);
 });
@@ -115,7 +136,7 @@ test('nothing is signed when the review fails, and a signature after a changed s
     },
   });
   const account = session.account;
-  session.account = { ...account, signMessage: (...args) => (signed += 1, account.signMessage(...args)) };
+  session.account = { ...account, signMessage: (...args) => ((signed += 1), account.signMessage(...args)) };
   await assert.rejects(provider.request('personal_sign', ['0x00', ADDRESS]), (error) => error === refusal);
   assert.equal(signed, 0);
 

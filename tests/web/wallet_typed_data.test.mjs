@@ -22,7 +22,11 @@ function mail() {
     },
     primaryType: 'Mail',
     domain: { name: 'Ether Mail', version: '1', chainId: CHAIN, verifyingContract: CONTRACT },
-    message: { from: { name: 'Cow', wallet: COW }, to: [{ name: 'Bob', wallet: COW.toLowerCase() }], contents: 'Hello' },
+    message: {
+      from: { name: 'Cow', wallet: COW },
+      to: [{ name: 'Bob', wallet: COW.toLowerCase() }],
+      contents: 'Hello',
+    },
   };
 }
 
@@ -61,32 +65,79 @@ test('validate_typed_data refuses with the first failing rule', () => {
     ['types a list', changed((d) => (d.types = [])), 'Invalid typed signature.'],
     ['message a text', changed((d) => (d.message = 'hello')), 'Invalid typed signature.'],
     ['primaryType a number', changed((d) => (d.primaryType = 1)), 'Invalid typed signature.'],
-    ['primaryType EIP712Domain', changed((d) => (d.primaryType = 'EIP712Domain')), 'Invalid typed signature.'],
+    [
+      'primaryType EIP712Domain',
+      changed((d) => ((d.types.EIP712Domain = DOMAIN_FIELDS), (d.primaryType = 'EIP712Domain'))),
+      'Invalid typed signature.',
+    ],
     ['primaryType undeclared', changed((d) => (d.primaryType = 'Letter')), 'Invalid typed signature.'],
     ['primaryType inherited', changed((d) => (d.primaryType = 'constructor')), 'Invalid typed signature.'],
     ['type name not an identifier', changed((d) => (d.types['Bad-Name'] = [])), 'Invalid typed signature fields.'],
     ['type name with a primitive prefix', changed((d) => (d.types.interval = [])), 'Invalid typed signature fields.'],
     ['type value not a list', changed((d) => (d.types.Other = {})), 'Invalid typed signature fields.'],
     ['field not an object', changed((d) => d.types.Person.push('age')), 'Invalid typed signature fields.'],
-    ['field with a third member', changed((d) => (d.types.Person[0].indexed = true)), 'Invalid typed signature fields.'],
+    [
+      'field with a third member',
+      changed((d) => (d.types.Person[0].indexed = true)),
+      'Invalid typed signature fields.',
+    ],
     ['field without a type', changed((d) => delete d.types.Person[0].type), 'Invalid typed signature fields.'],
-    ['field name not an identifier', changed((d) => (d.types.Person[0].name = '1st')), 'Invalid typed signature fields.'],
+    [
+      'field name not an identifier',
+      changed((d) => (d.types.Person[0].name = '1st')),
+      'Invalid typed signature fields.',
+    ],
     ['field type not a text', changed((d) => (d.types.Person[0].type = 7)), 'Invalid typed signature fields.'],
-    ['field name twice', changed((d) => d.types.Person.push({ name: 'name', type: 'string' })), 'Duplicate typed signature fields.'],
-    ['domain member outside the five', changed((d) => (d.domain.owner = 'x')), 'Unsupported typed signature domain fields.'],
+    [
+      'field name twice',
+      changed((d) => d.types.Person.push({ name: 'name', type: 'string' })),
+      'Duplicate typed signature fields.',
+    ],
+    [
+      'domain member outside the five',
+      changed((d) => (d.domain.owner = 'x')),
+      'Unsupported typed signature domain fields.',
+    ],
     ['domain name not a text', changed((d) => (d.domain.name = 5)), 'Invalid signature domain text.'],
     ['domain version null', changed((d) => (d.domain.version = null)), 'Invalid signature domain text.'],
     ['domain chainId 1', changed((d) => (d.domain.chainId = 1)), 'Signature chain does not match the wallet.'],
     ['domain chainId "0x1"', changed((d) => (d.domain.chainId = '0x1')), 'Signature chain does not match the wallet.'],
-    ['domain chainId a boolean', changed((d) => (d.domain.chainId = true)), 'Signature chain does not match the wallet.'],
+    [
+      'domain chainId a boolean',
+      changed((d) => (d.domain.chainId = true)),
+      'Signature chain does not match the wallet.',
+    ],
     ['domain chainId a fraction', changed((d) => (d.domain.chainId = 4663.5)), RangeError],
     ['domain chainId not a number', changed((d) => (d.domain.chainId = 'main')), SyntaxError],
-    ['verifyingContract with a wrong checksum', changed((d) => (d.domain.verifyingContract = CONTRACT.replace('cCCC', 'CCCC'))), 'Invalid wallet address.'],
+    [
+      'verifyingContract with a wrong checksum',
+      changed((d) => (d.domain.verifyingContract = CONTRACT.replace('cCCC', 'CCCC'))),
+      'Invalid wallet address.',
+    ],
     ['salt not hex', changed((d) => (d.domain.salt = 'salt')), 'Invalid hex data.'],
     ['salt of 31 bytes', changed((d) => (d.domain.salt = `0x${'ab'.repeat(31)}`)), 'Invalid signature domain salt.'],
-    ['declared domain without a present member', changed((d) => (d.types.EIP712Domain = DOMAIN_FIELDS.slice(1))), 'Signature domain fields do not match the signed schema.'],
-    ['declared domain with another type', changed((d) => (d.types.EIP712Domain = [...DOMAIN_FIELDS.slice(0, 2), { name: 'chainId', type: 'uint64' }, DOMAIN_FIELDS[3]])), 'Signature domain fields do not match the signed schema.'],
-    ['declared domain with an extra field', changed((d) => (d.types.EIP712Domain = [...DOMAIN_FIELDS, { name: 'salt', type: 'bytes32' }])), 'Signature domain fields do not match the signed schema.'],
+    [
+      'declared domain without a present member',
+      changed((d) => (d.types.EIP712Domain = DOMAIN_FIELDS.slice(1))),
+      'Signature domain fields do not match the signed schema.',
+    ],
+    [
+      'declared domain with another type',
+      changed(
+        (d) =>
+          (d.types.EIP712Domain = [
+            ...DOMAIN_FIELDS.slice(0, 2),
+            { name: 'chainId', type: 'uint64' },
+            DOMAIN_FIELDS[3],
+          ]),
+      ),
+      'Signature domain fields do not match the signed schema.',
+    ],
+    [
+      'declared domain with an extra field',
+      changed((d) => (d.types.EIP712Domain = [...DOMAIN_FIELDS, { name: 'salt', type: 'bytes32' }])),
+      'Signature domain fields do not match the signed schema.',
+    ],
     ['uint without a size', single('uint', 1), 'Unsupported typed signature type.'],
     ['int of 7 bits', single('int7', 1), 'Unsupported typed signature type.'],
     ['uint of 264 bits', single('uint264', 1), 'Unsupported typed signature type.'],
@@ -95,14 +146,30 @@ test('validate_typed_data refuses with the first failing rule', () => {
     ['array size 0', single('uint8[0]', []), 'Unsupported typed signature type.'],
     ['array size with a leading zero', single('uint8[01]', [1]), 'Unsupported typed signature type.'],
     ['undeclared type', single('Thing', {}), 'Unsupported typed signature type.'],
-    ['bad type in an unused struct', changed((d) => (d.types.Spare = [{ name: 'x', type: 'uint' }])), 'Unsupported typed signature type.'],
+    [
+      'bad type in an unused struct',
+      changed((d) => (d.types.Spare = [{ name: 'x', type: 'uint' }])),
+      'Unsupported typed signature type.',
+    ],
     ['struct value a text', changed((d) => (d.message.from = 'Cow')), 'Invalid typed signature message struct.'],
     ['struct value a list', changed((d) => (d.message.from = [])), 'Invalid typed signature message struct.'],
-    ['struct member missing', changed((d) => delete d.message.from.wallet), 'Signature message fields do not match the signed schema.'],
-    ['struct member extra', changed((d) => (d.message.from.age = 3)), 'Signature message fields do not match the signed schema.'],
+    [
+      'struct member missing',
+      changed((d) => delete d.message.from.wallet),
+      'Signature message fields do not match the signed schema.',
+    ],
+    [
+      'struct member extra',
+      changed((d) => (d.message.from.age = 3)),
+      'Signature message fields do not match the signed schema.',
+    ],
     ['array value not a list', changed((d) => (d.message.to = {})), 'Invalid typed signature message array.'],
     ['fixed array of another length', single('uint8[2]', [1]), 'Invalid typed signature message array.'],
-    ['address value wrong checksum', changed((d) => (d.message.from.wallet = COW.replace('CD2a', 'cd2a'))), 'Invalid wallet address.'],
+    [
+      'address value wrong checksum',
+      changed((d) => (d.message.from.wallet = COW.replace('CD2a', 'cd2a'))),
+      'Invalid wallet address.',
+    ],
     ['bool value a text', single('bool', 'true'), 'Invalid typed signature primitive.'],
     ['string value a number', single('string', 5), 'Invalid typed signature primitive.'],
     ['bytes value not hex', single('bytes', 'abc'), 'Invalid hex data.'],
@@ -138,14 +205,29 @@ test('validate_typed_data accepts the edges of each rule', () => {
     ['above 2^53 - 1 as decimal text', single('uint256', '9007199254740993')],
     ['int256 minimum', single('int256', `-${2n ** 255n}`)],
     ['depth 32', single(`uint8${'[]'.repeat(31)}`, nested(31))],
-    ['fixed arrays, outer dimension last', single('uint8[2][3]', [[1, 2], [3, 4], [5, 6]])],
+    [
+      'fixed arrays, outer dimension last',
+      single('uint8[2][3]', [
+        [1, 2],
+        [3, 4],
+        [5, 6],
+      ]),
+    ],
     ['sized bytes', single('bytes32', `0x${'00'.repeat(32)}`)],
-    ['a recursive struct', {
-      types: { Node: [{ name: 'label', type: 'string' }, { name: 'children', type: 'Node[]' }] },
-      primaryType: 'Node',
-      domain: {},
-      message: { label: 'root', children: [{ label: 'leaf', children: [] }] },
-    }],
+    [
+      'a recursive struct',
+      {
+        types: {
+          Node: [
+            { name: 'label', type: 'string' },
+            { name: 'children', type: 'Node[]' },
+          ],
+        },
+        primaryType: 'Node',
+        domain: {},
+        message: { label: 'root', children: [{ label: 'leaf', children: [] }] },
+      },
+    ],
   ];
   for (const [name, input] of accepted) assert.doesNotThrow(() => validate_typed_data(input, CHAIN), name);
 });
@@ -156,7 +238,10 @@ test('the normalised data: member order, chain id as a number, only reachable ty
     types: {
       Unused: [{ name: 'z', type: 'string' }],
       Later: [{ name: 'deep', type: 'Deeper' }],
-      Top: [{ name: 'list', type: 'Later[]' }, { name: 'child', type: 'Child' }],
+      Top: [
+        { name: 'list', type: 'Later[]' },
+        { name: 'child', type: 'Child' },
+      ],
       Deeper: [{ name: 'y', type: 'bool' }],
       Child: [{ name: 'x', type: 'uint8', note: undefined }],
     },
@@ -176,7 +261,10 @@ test('the normalised data: member order, chain id as a number, only reachable ty
           { name: 'version', type: 'string' },
           { name: 'chainId', type: 'uint256' },
         ],
-        Top: [{ name: 'list', type: 'Later[]' }, { name: 'child', type: 'Child' }],
+        Top: [
+          { name: 'list', type: 'Later[]' },
+          { name: 'child', type: 'Child' },
+        ],
         Child: [{ name: 'x', type: 'uint8' }],
         Later: [{ name: 'deep', type: 'Deeper' }],
         Deeper: [{ name: 'y', type: 'bool' }],
@@ -188,9 +276,18 @@ test('the normalised data: member order, chain id as a number, only reachable ty
 
 test('a declared domain in another order keeps its order; an absent chainId stays absent', () => {
   const reordered = [...DOMAIN_FIELDS].reverse();
-  const normalised = validate_typed_data(changed((d) => (d.types.EIP712Domain = reordered)), CHAIN);
+  const normalised = validate_typed_data(
+    changed((d) => (d.types.EIP712Domain = reordered)),
+    CHAIN,
+  );
   assert.deepEqual(normalised.types.EIP712Domain, reordered);
-  const unbound = validate_typed_data(changed((d) => delete d.domain.chainId), CHAIN);
+  const unbound = validate_typed_data(
+    changed((d) => delete d.domain.chainId),
+    CHAIN,
+  );
   assert.equal(Object.hasOwn(unbound.domain, 'chainId'), false);
-  assert.deepEqual(unbound.types.EIP712Domain.map((field) => field.name), ['name', 'version', 'verifyingContract']);
+  assert.deepEqual(
+    unbound.types.EIP712Domain.map((field) => field.name),
+    ['name', 'version', 'verifyingContract'],
+  );
 });

@@ -3,7 +3,16 @@ import assert from 'node:assert/strict';
 
 import { create_op_queue } from '../../web/wallet/queue.js';
 import { account_from_secret, create_vault, parse_wallet_secret } from '../../web/wallet/vault.js';
-import { ADDRESS, MARKER_KEY, PHRASE, PRIVATE_KEY, VAULT_KEY, deferred, memory_shell, settle } from './wallet_support.mjs';
+import {
+  ADDRESS,
+  MARKER_KEY,
+  PHRASE,
+  PRIVATE_KEY,
+  VAULT_KEY,
+  deferred,
+  memory_shell,
+  settle,
+} from './wallet_support.mjs';
 
 const INVALID = 'Enter a valid recovery phrase or private key.';
 const DAMAGED = 'Wallet storage could not be read. Restore from your backup.';
@@ -16,8 +25,16 @@ test('typed secrets are normalised or refused', () => {
   const mnemonic = (value) => ({ kind: 'mnemonic', value });
   const key = (value) => ({ kind: 'privateKey', value });
   const cases = [
-    ['capitals, doubled blanks, a trailing line break', ` Test  TEST test test test test test test test test test Junk\n`, mnemonic(PHRASE)],
-    ['tabs, no-break and ideographic spaces', `\t${words.slice(0, 6).join('\u00a0')}\u3000${words.slice(6).join('\r\n')}`, mnemonic(PHRASE)],
+    [
+      'capitals, doubled blanks, a trailing line break',
+      ` Test  TEST test test test test test test test test test Junk\n`,
+      mnemonic(PHRASE),
+    ],
+    [
+      'tabs, no-break and ideographic spaces',
+      `\t${words.slice(0, 6).join('\u00a0')}\u3000${words.slice(6).join('\r\n')}`,
+      mnemonic(PHRASE),
+    ],
     ['64 hex digits without 0x', HEX, key(PRIVATE_KEY)],
     ['0X and capital digits', `0X${HEX.toUpperCase()}`, key(PRIVATE_KEY)],
     ['11 words', words.slice(0, 11).join(' '), INVALID],
@@ -158,7 +175,13 @@ test('create_wallet_secret draws from the cryptographic source by default', asyn
 });
 
 test('only a marker of exactly "1" reads as connected', async () => {
-  for (const [stored, connected] of [['1', true], ['0', false], ['1 ', false], ['true', false], [undefined, false]]) {
+  for (const [stored, connected] of [
+    ['1', true],
+    ['0', false],
+    ['1 ', false],
+    ['true', false],
+    [undefined, false],
+  ]) {
     const items = stored === undefined ? {} : { [MARKER_KEY]: stored };
     assert.equal(await create_vault(memory_shell({ items }).invoke).read_active_marker(), connected, String(stored));
   }

@@ -26,6 +26,8 @@ export function make_chain_client(chain) {
 // The client's full message names the endpoint and echoes the request body; what goes back to
 // the market page is the endpoint's own message (or the client's short one) and its code.
 export function chain_request_error(error) {
-  const message = [error?.details, error?.shortMessage, error?.message].find((text) => typeof text === 'string' && text);
+  const message = [error?.details, error?.shortMessage, error?.message].find(
+    (text) => typeof text === 'string' && text,
+  );
   return page_error(message ?? 'The chain request failed.', typeof error?.code === 'number' ? error.code : undefined);
 }

@@ -20,7 +20,8 @@ export function check_hex_data(value) {
 }
 
 export function parse_quantity(value) {
-  if (typeof value !== 'string' || !/^0[xX][0-9a-fA-F]+$/.test(value)) throw page_error('Invalid transaction quantity.');
+  if (typeof value !== 'string' || !/^0[xX][0-9a-fA-F]+$/.test(value))
+    throw page_error('Invalid transaction quantity.');
   const quantity = BigInt(`0x${value.slice(2)}`);
   if (quantity >= MAX_QUANTITY) throw page_error('Transaction quantity is too large.');
   return quantity;

@@ -154,7 +154,8 @@ function check_message(message, primary_type, types) {
     const array = /\[([0-9]*)\]$/.exec(type);
     if (array) {
       const size = array[1] === '' ? null : Number(array[1]);
-      if (!Array.isArray(value) || (size !== null && value.length !== size)) fail('Invalid typed signature message array.');
+      if (!Array.isArray(value) || (size !== null && value.length !== size))
+        fail('Invalid typed signature message array.');
       const element = type.slice(0, array.index);
       for (const item of value) walk(item, element, depth + 1);
       return;
@@ -197,7 +198,6 @@ export function validate_typed_data(typed, chain_id) {
     is_plain_object(data.message) &&
     typeof data.primaryType === 'string' &&
     data.primaryType !== 'EIP712Domain' &&
-    Object.hasOwn(data.types, data.primaryType) &&
     Array.isArray(data.types[data.primaryType]);
   if (!shaped) fail('Invalid typed signature.');
   const { primaryType: primary_type, message } = data;

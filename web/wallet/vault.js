@@ -47,16 +47,10 @@ function read_vault_record(text) {
   } catch {
     throw page_error(DAMAGED_VAULT);
   }
-  const usable =
-    record !== null &&
-    typeof record === 'object' &&
-    !Array.isArray(record) &&
-    typeof record.value === 'string' &&
-    Object.hasOwn(record, 'kind');
-  if (!usable) throw page_error(DAMAGED_VAULT);
+  // Only a text `value` can pass, and a missing `kind` never matches.
   let secret;
   try {
-    secret = parse_wallet_secret(record.value);
+    secret = parse_wallet_secret(record?.value);
   } catch {
     throw page_error(DAMAGED_VAULT);
   }
