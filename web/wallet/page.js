@@ -7,9 +7,11 @@
 //                                resolves on approval, rejects with cancelled_error;
 //   show_screen(title, subtitle) replaces the content (also used for "Wallet unavailable").
 // The dialog runner keeps `page.state.cancel_modal` set to a function that ends the open dialog
-// with cancelled_error while one is open; the page calls it on a "cancel" message and whenever a
-// context read finds a new epoch. The UI also uses the page's vault, provider, chain_client and
-// its session operations (connect_wallet, disconnect_wallet for lock, remove_local_wallet).
+// with cancelled_error while one is open (Escape, the scrim and the close button call it too);
+// the page calls it on a "cancel" message and whenever a context read finds a new epoch.
+// For its screens the UI uses page.state (current_epoch, market_active, current_account,
+// wallet_connected), page.vault, page.provider, page.chain_client, refresh_context,
+// report_session, connect_wallet, disconnect_wallet (lock) and remove_local_wallet.
 import { define_robinhood_chain, make_chain_client } from './chain.js';
 import { cancelled_error, is_page_error } from './errors.js';
 import { WalletProvider } from './provider.js';
