@@ -38,25 +38,33 @@ test('the money sub-lines and the holdings note follow the model', () => {
   for (const [model, expected] of cash) assert.equal(text.cash_subline(model), expected);
 
   const portfolio = [
-    [{ status: 'ready', portfolio: { holdings: 1, usd: '$2.00', eth: '0.0004 ETH' } }, '1 HOLDING · 0.0004 ETH · USD ESTIMATE'],
+    [
+      { status: 'ready', portfolio: { holdings: 1, usd: '$2.00', eth: '0.0004 ETH' } },
+      '1 HOLDING · 0.0004 ETH · USD ESTIMATE',
+    ],
     [{ status: 'ready', portfolio: { holdings: 0 } }, '0 HOLDINGS'],
     [{ status: 'ready', portfolio: { eth: '0.0004 ETH' } }, 'PORTFOLIO VALUE UNAVAILABLE'],
     [{ status: 'loading', portfolio: {} }, 'LOADING…'],
   ];
   for (const [model, expected] of portfolio) assert.equal(text.portfolio_subline(model), expected);
 
-  assert.equal(text.holdings_note({ status: 'loading', portfolio: { holdings: 0 } }), 'LOADING YOUR HOLDINGS…');
-  assert.equal(text.holdings_note({ status: 'ready', portfolio: { holdings: 0 } }), 'NOTHING HELD YET. RIP A PACK IN THE MARKET.');
-  assert.equal(text.holdings_note({ status: 'ready', portfolio: {} }), 'YOUR CARDS AND SEALED PACKS LIVE IN THE MARKET BAG.');
+  const notes = [
+    [{ status: 'loading', portfolio: { holdings: 0 } }, 'LOADING YOUR HOLDINGS…'],
+    [{ status: 'ready', portfolio: { holdings: 0 } }, 'NOTHING HELD YET. RIP A PACK IN THE MARKET.'],
+    [{ status: 'ready', portfolio: {} }, 'YOUR CARDS AND SEALED PACKS LIVE IN THE MARKET BAG.'],
+  ];
+  for (const [model, expected] of notes) assert.equal(text.holdings_note(model), expected);
 });
 
 test('the error line prefers a failed action, then a failed refresh, then the notices', () => {
+  const retry = (message) => ({ message, retry: true });
+  const failed = 'That did not work. Try again.';
   const cases = [
     [{ status: 'ready' }, null, null],
-    [{ status: 'error' }, null, { message: 'Could not load your wallet.', retry: true }],
-    [{ status: 'error', error: 'Wallet data unavailable.' }, null, { message: 'Wallet data unavailable.', retry: true }],
-    [{ status: 'ready', error: 'Cash balance unavailable.' }, null, { message: 'Cash balance unavailable.', retry: true }],
-    [{ status: 'error', error: 'x' }, 'That did not work. Try again.', { message: 'That did not work. Try again.', retry: false }],
+    [{ status: 'error' }, null, retry('Could not load your wallet.')],
+    [{ status: 'error', error: 'Wallet data unavailable.' }, null, retry('Wallet data unavailable.')],
+    [{ status: 'ready', error: 'Cash balance unavailable.' }, null, retry('Cash balance unavailable.')],
+    [{ status: 'error', error: 'x' }, failed, { message: failed, retry: false }],
   ];
   for (const [model, local, expected] of cases) assert.deepEqual(text.error_line(model, local), expected);
 });

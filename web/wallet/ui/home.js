@@ -90,7 +90,15 @@ export function create_open_wallet(deps) {
           editProfile: () => visit('profile'),
           refresh: () => refresh_profile(sheet, check_context),
         };
-        const model = { address, connected: true, status: 'loading', cash: {}, portfolio: {}, fundSteps: FUND_STEPS, actions };
+        const model = {
+          address,
+          connected: true,
+          status: 'loading',
+          cash: {},
+          portfolio: {},
+          fundSteps: FUND_STEPS,
+          actions,
+        };
         sheet = mount_profile_view(state.content_element, model);
         state.profile_view = sheet;
         // The refresh shows its own failures on the sheet.

@@ -145,7 +145,10 @@ export function mount_profile_view(container, first_model) {
     panel.append(stats);
     if (text.has(portfolio.note)) panel.append(note(portfolio.note));
     const buttons = element('div', 'hud-me-actions');
-    buttons.append(plate('FUND WALLET', 'fund', actions.fund), plate('TRANSFER', 'transfer', actions.transfer, 'secondary'));
+    buttons.append(
+      plate('FUND WALLET', 'fund', actions.fund),
+      plate('TRANSFER', 'transfer', actions.transfer, 'secondary'),
+    );
     panel.append(buttons);
     const fund = element('section', 'hud-me-fund');
     fund.setAttribute('aria-label', 'How to fund');
@@ -182,7 +185,9 @@ export function mount_profile_view(container, first_model) {
     }
     panel.append(link('OPEN BAG →', 'bag', actions.openHoldings));
     if (text.has(portfolio.note)) panel.append(note(portfolio.note));
-    if (portfolio.partial) panel.append(note('THIS COVERS THE LOADED INVENTORY PAGE, NOT YOUR COMPLETE WALLET HISTORY.'));
+    if (portfolio.partial) {
+      panel.append(note('THIS COVERS THE LOADED INVENTORY PAGE, NOT YOUR COMPLETE WALLET HISTORY.'));
+    }
   }
 
   function account_tab(panel) {

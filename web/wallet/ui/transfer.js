@@ -37,7 +37,10 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
         ? kit.show_screen('Review transfer', 'Send ETH on Robinhood Chain. Check the complete destination address.')
         : kit.show_screen(review.title, 'Resolve your earlier transaction before continuing.');
       kit.append_field_rows(section, review.rows);
-      if (typeof review.detail === 'string' && review.detail !== '') section.append(kit.text_box('detail', review.detail));
+      // The whole detail, not paged.
+      if (typeof review.detail === 'string' && review.detail !== '') {
+        section.append(kit.text_box('detail', review.detail));
+      }
       kit.add_button(section, confirm ? 'Send ETH' : 'Continue', async () => {
         await check();
         settle(resolve);
@@ -67,7 +70,10 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
   }
 
   function show_transfer(secret, back, check) {
-    const section = kit.show_screen('Transfer ETH', 'Robinhood Chain · ETH. Your balance must also cover the network fee.');
+    const section = kit.show_screen(
+      'Transfer ETH',
+      'Robinhood Chain · ETH. Your balance must also cover the network fee.',
+    );
     const destination = labelled_input(section, 'transfer-to', 'TO ADDRESS', {
       placeholder: '0x…',
       spellcheck: 'false',
