@@ -115,8 +115,12 @@ class Window(WindowImage):
         super().__init__(desktop, window)
         self.top = self.height - BANNER_HEIGHT
 
-    def banner_shown(self):
-        return self.near(10, self.height - 40, BANNER) and self.near(10, self.top - 1, MARKET)
+    def banner_drawn(self):
+        """Shown and painted whole: its first paint can come before its border and button, and a
+        click placed from an image without the button would miss it."""
+        return (self.near(10, self.height - 40, BANNER) and self.near(10, self.top - 1, MARKET)
+                and self.near(10, self.top, BORDER) and self.install_button()[2] is True
+                and self.text_lines() == 1)
 
     def install_button(self):
         """(left, right, enabled) of the install button, the rightmost accent run above its text;
@@ -205,7 +209,7 @@ class UpdateFlow(unittest.TestCase):
             market.result(timeout=60)
 
             # Docked along the bottom: 76 px of banner under the market view, which ends just above.
-            available = wait_for(desktop, window, Window.banner_shown, "the banner")
+            available = wait_for(desktop, window, Window.banner_drawn, "the banner")
             save(desktop, "available")
             self.assertTrue(available.near(10, available.top, BORDER))
             self.assertTrue(available.near(available.width // 2, available.top - 1, MARKET))
@@ -255,7 +259,7 @@ class UpdateFlow(unittest.TestCase):
             desktop.xdotool("windowactivate", "--sync", window)
             first_load = market.result(timeout=60)["loaded"]
             first_children = running_children(process.pid)
-            available = wait_for(desktop, window, Window.banner_shown, "the banner")
+            available = wait_for(desktop, window, Window.banner_drawn, "the banner")
             self.assertEqual(step(market, "hold"), {"step": "hold", "held": True})
             recovery = os.path.join(desktop.home, ".local", "share", "com.quillmarket.desktop", "recovery")
             os.makedirs(recovery)
