@@ -129,10 +129,7 @@ void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer se
 GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
   auto* view = static_cast<WebView*>(self);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri != nullptr && view->options_.hooks.on_new_window &&
-      webkit_navigation_action_is_user_gesture(action)) {
-    view->options_.hooks.on_new_window(uri);
-  }
+  if (uri != nullptr && view->options_.hooks.on_new_window) view->options_.hooks.on_new_window(uri);
   return nullptr;
 }
 

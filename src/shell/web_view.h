@@ -20,8 +20,9 @@ struct WebViewHooks {
   std::function<bool(const std::string& url)> on_navigation;
   // The user clicked a link of the top document whose navigation on_navigation refused.
   std::function<void(const std::string& url)> on_refused_link;
-  // A new window that the user asked for; the shell never opens one, and drops those that a page
-  // asks for on its own, as browsers block pop-ups.
+  // A new window that the user asked for; the shell never opens one. WebKit blocks those that a
+  // page's script asks for on its own (JavaScript may not open windows by itself), as browsers
+  // block pop-ups.
   std::function<void(const std::string& url)> on_new_window;
   // The top frame's page loads; sub-frames have none.
   std::function<void(PageLoadEvent)> on_page_load;

@@ -87,7 +87,8 @@ class Navigation(unittest.TestCase):
             "third party": {"pending": True, "url": "about:blank", "text": ""},
         })
         self.assertEqual(other.requests, [])
-        # Neither a script's navigation of the top frame nor its pop-up goes anywhere.
+        # Neither a script's navigation of the top frame nor its pop-ups (window.open, a click on
+        # a link to a new window) go anywhere.
         self.assertIsNone(framed["popup"])
         self.assertTrue(framed["pendingAfterScripts"])
         # The link the user followed opened once, the only address the browser was given, and
@@ -98,7 +99,7 @@ class Navigation(unittest.TestCase):
         self.assertEqual(arrived, {"phase": "arrived", "held": []})
 
     def test_only_links_the_user_follows_in_the_top_frame_open_the_browser(self):
-        with market("clicks") as server, third_party(), Desktop() as desktop:
+        with market("clicks") as server, third_party() as other, Desktop() as desktop:
             browser, window = self.start(desktop)
             self.assertEqual(server.result(timeout=90), {"phase": "holding"})
             steps = {}
@@ -106,7 +107,9 @@ class Navigation(unittest.TestCase):
                 click(desktop, window, step)
                 go(server, step)
                 steps[step] = server.result()
-            opened = browser.wait_for(2)
+            # A last address to open: anything opened before it has reached the browser too.
+            click(desktop, window, "new-window")
+            opened = browser.wait_for(3)
 
         # A link in a sub-frame, and every way the page has of turning the user's click into a
         # sub-frame's load or a later navigation of its own, open nothing and cancel nothing; a
@@ -116,7 +119,8 @@ class Navigation(unittest.TestCase):
         for step in CLICKS:
             self.assertEqual(steps[step], {"phase": step, "pending": True}, step)
         self.assertEqual(steps["followed"], {"phase": "followed", "outcome": CANCELLED})
-        self.assertEqual(sorted(opened), [THIRD + "/followed", THIRD + "/new-window"])
+        self.assertEqual(sorted(opened), [THIRD + "/followed", THIRD + "/new-window", THIRD + "/new-window"])
+        self.assertEqual(other.requests, [])
 
     def test_minimising_cancels_the_pending_request(self):
         with market("minimise") as server, third_party(), Desktop() as desktop:
