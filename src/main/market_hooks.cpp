@@ -3,15 +3,21 @@
 #include "broker/broker.h"
 #include "platform/link_opener.h"
 #include "policy/external_link.h"
+#include "policy/inert_document.h"
 #include "policy/market_url.h"
 #include "policy/parsed_url.h"
 
 namespace quill::market {
 namespace {
 
-bool allowed(const std::string& url) {
+// Any frame's: the market's routes, and the documents a page writes into its own frames.
+bool may_load(const std::string& url) {
   auto parsed = policy::parse_url(url);
-  return parsed && policy::is_allowed_market_url(*parsed);
+  return parsed && (policy::is_allowed_market_url(*parsed) || policy::is_inert_document(*parsed));
+}
+
+void cancel_wallet_requests(shell::App& app) {
+  if (auto* broker = app.state<broker::Broker>()) broker::cancel_pending_requests(*broker);
 }
 
 }  // namespace
@@ -23,17 +29,16 @@ void open_external_link(const std::string& url) {
 
 shell::WebViewHooks market_hooks(shell::App& app) {
   shell::WebViewHooks hooks;
-  // Every navigation attempt, allowed or not, voids the wallet requests under way.
-  hooks.on_navigation = [&app](const std::string& url) {
-    if (auto* broker = app.state<broker::Broker>()) broker::cancel_pending_requests(*broker);
-    if (allowed(url)) return true;
+  // The top frame's navigations void the wallet requests under way: every page load that starts,
+  // and a refused link that the user followed. A sub-frame's load never does.
+  hooks.on_navigation = may_load;
+  hooks.on_refused_link = [&app](const std::string& url) {
+    cancel_wallet_requests(app);
     open_external_link(url);
-    return false;
   };
   hooks.on_new_window = [](const std::string& url) { open_external_link(url); };
   hooks.on_page_load = [&app](shell::PageLoadEvent event) {
-    if (event != shell::PageLoadEvent::kStarted) return;
-    if (auto* broker = app.state<broker::Broker>()) broker::cancel_pending_requests(*broker);
+    if (event == shell::PageLoadEvent::kStarted) cancel_wallet_requests(app);
   };
   return hooks;
 }
