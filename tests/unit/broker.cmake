@@ -11,6 +11,7 @@ quill_unit_test(broker_relay_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/broker_relay_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/broker_concurrency_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/broker_relay_interleavings_test.cpp
   LIBS quill_broker_core quill_platform
   LABELS broker tsan)
 
