@@ -33,6 +33,8 @@ constexpr const char* kCopyBase = "/var/tmp";
 constexpr const char* kDpkgDeb = "/usr/bin/dpkg-deb";
 constexpr std::string_view kPathPlaceholder = "{}";
 
+// Reads as many bytes as the file held when opened: a file that grows meanwhile is cut there
+// and then fails the signature check.
 Result<std::string> read_package(const char* path) {
   // Non-blocking, so that a FIFO in the package's place cannot hold the helper.
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -40,19 +42,16 @@ Result<std::string> read_package(const char* path) {
   struct stat info {};
   std::string bytes;
   bool complete = false;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<std::uint64_t>(info.st_size) <= kMaxPackageBytes) {
-    char buffer[65536];
-    for (;;) {
-      const auto got = read(fd, buffer, sizeof buffer);
+  if (fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) <= kMaxPackageBytes) {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const auto got = read(fd, bytes.data() + done, bytes.size() - done);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0 || bytes.size() + static_cast<std::size_t>(got) > kMaxPackageBytes) break;
-      if (got == 0) {
-        complete = true;
-        break;
-      }
-      bytes.append(buffer, static_cast<std::size_t>(got));
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
     }
+    complete = done == bytes.size();
   }
   close(fd);
   if (!complete) return fail(std::string("the package is not a readable file of a sound size"));

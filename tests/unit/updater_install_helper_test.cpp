@@ -52,12 +52,13 @@ class InstallHelper : public ::testing::Test {
   }
 
   // The helper's exit status; it installs into the dpkg root `root_name` under the scratch
-  // directory and is stopped if it hangs.
+  // directory, is stopped if it hangs and fails if it takes more than 256 MiB of memory.
   int helper(const fs::path& package, const std::string& version, const std::string& signature,
              const std::string& root_name = "root") {
-    const int status = run("QUILL_TEST_DPKG_ROOT='" + (scratch / root_name).string() +
-                           "' timeout 60 '" QUILL_INSTALL_HELPER_BINARY "' '" + package.string() +
-                           "' '" + version + "' '" + signature + "'");
+    const int status =
+        run("ulimit -v 262144 && QUILL_TEST_DPKG_ROOT='" + (scratch / root_name).string() +
+            "' timeout 60 '" QUILL_INSTALL_HELPER_BINARY "' '" + package.string() + "' '" +
+            version + "' '" + signature + "'");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 

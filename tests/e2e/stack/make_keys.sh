@@ -11,22 +11,25 @@ dir=$(cd "$dir" && pwd)
 # The scripts are written on every configure so that they follow the build tree.
 # The program runs this where a release runs pkexec: while a test holds the install here
 # (QUILL_TEST_INSTALL_HOLD names a directory), it writes its arguments to "held" and waits for
-# "release", as the password prompt would wait for the user.
+# "release", as the password prompt would wait for the user, and writes the helper's exit status
+# to "status" at the end.
 cat > "$dir/install-update.sh" <<SCRIPT
 #!/bin/sh
 set -eu
 hold="\${QUILL_TEST_INSTALL_HOLD:-}"
-if [ -n "\$hold" ]; then
-  printf '%s\n' "\$@" > "\$hold/held.part"
-  mv "\$hold/held.part" "\$hold/held"
-  i=0
-  while [ ! -e "\$hold/release" ]; do
-    [ \$i -lt 1200 ] || exit 1
-    sleep 0.1
-    i=\$((i + 1))
-  done
-fi
-exec "$helper" "\$@"
+[ -n "\$hold" ] || exec "$helper" "\$@"
+printf '%s\n' "\$@" > "\$hold/held.part"
+mv "\$hold/held.part" "\$hold/held"
+i=0
+while [ ! -e "\$hold/release" ]; do
+  [ \$i -lt 1200 ] || exit 1
+  sleep 0.1
+  i=\$((i + 1))
+done
+status=0
+"$helper" "\$@" || status=\$?
+echo "\$status" > "\$hold/status"
+exit "\$status"
 SCRIPT
 chmod 755 "$dir/install-update.sh"
 
