@@ -34,15 +34,16 @@ def dpkg_root():
     return stack_file("dpkg-root")
 
 
-def build_package(work, name, preinst=None):
-    """A tiny Debian package of this version; `preinst` is its pre-installation script."""
+def build_package(work, name, preinst=None, version=VERSION):
+    """A tiny Debian package, of the feed's version unless told; `preinst` is its pre-installation
+    script."""
     tree = os.path.join(work, name)
     os.makedirs(os.path.join(tree, "DEBIAN"))
     os.makedirs(os.path.join(tree, "usr", "share", "quillmarket"))
     with open(os.path.join(tree, "usr", "share", "quillmarket", "release"), "w") as f:
-        f.write(f"{name} {VERSION}\n")
+        f.write(f"{name} {version}\n")
     with open(os.path.join(tree, "DEBIAN", "control"), "w") as f:
-        f.write(f"Package: quillmarket\nVersion: {VERSION}\nArchitecture: all\n"
+        f.write(f"Package: quillmarket\nVersion: {version}\nArchitecture: all\n"
                 "Maintainer: quillmarket tests <tests@example.invalid>\nDescription: update test package\n")
     if preinst:
         script = os.path.join(tree, "DEBIAN", "preinst")
