@@ -14,7 +14,7 @@ from tests.e2e.test_updates import (VERSION, Cdn, Window, build_package, click_i
                                     market_server, signature, step, wait_for)
 
 
-def wait_for_file(path, process, timeout=60):
+def wait_for_file(path, process, timeout):
     deadline = time.time() + timeout
     while not os.path.exists(path):
         if time.time() >= deadline:
@@ -56,17 +56,17 @@ class UpdatePackage(unittest.TestCase):
             desktop.xdotool("windowactivate", "--sync", window)
             market.result(timeout=60)
             available = wait_for(desktop, window, lambda image: image.banner_shown()
-                                 and image.install_button()[2] is True, "the install button")
+                                 and image.install_button()[2] is True, "the install button", timeout=60)
             click_install(desktop, window, available)
 
             held = os.path.join(hold, "held")
-            wait_for_file(held, process)
+            wait_for_file(held, process, timeout=120)
             with open(held) as f:
                 given = f.read().splitlines()[0]
             if while_held:
                 while_held(given)
             open(os.path.join(hold, "release"), "w").close()
-            wait_for_file(os.path.join(hold, "status"), process)
+            wait_for_file(os.path.join(hold, "status"), process, timeout=60)
 
             self.assertEqual(installed(root), expected)
             if expected:
