@@ -55,8 +55,7 @@ class UpdatePackage(unittest.TestCase):
             window = desktop.wait_for_window()
             desktop.xdotool("windowactivate", "--sync", window)
             market.result(timeout=60)
-            available = wait_for(desktop, window, lambda image: image.banner_shown()
-                                 and image.install_button()[2] is True, "the install button", timeout=60)
+            available = wait_for(desktop, window, Window.banner_drawn, "the install button", timeout=60)
             click_install(desktop, window, available)
 
             held = os.path.join(hold, "held")
