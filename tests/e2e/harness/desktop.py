@@ -5,7 +5,7 @@ import subprocess
 import tempfile
 import time
 
-from .stack_files import program
+from .stack_files import PROGRAM, program
 
 
 class Desktop:
@@ -16,6 +16,8 @@ class Desktop:
         self.processes = []
         self.logs = []
         self.home = tempfile.mkdtemp(prefix="quill-home-")
+        # Set by services a test starts for the program (the keyring's runtime directory).
+        self.extra_env = {}
 
     def __enter__(self):
         # Xvfb picks a free display itself and writes its number, so parallel tests never collide.
@@ -56,6 +58,7 @@ class Desktop:
             "GDK_BACKEND": "x11",
             "NO_AT_BRIDGE": "1",
         })
+        env.update(self.extra_env)
         env.update(extra)
         return env
 
@@ -68,10 +71,11 @@ class Desktop:
             time.sleep(0.1)
         raise RuntimeError("Xvfb did not start")
 
-    def start_program(self, *args, **extra_env):
-        """Starts the program; its standard error is kept in a file (process.stderr_text())."""
+    def start_program(self, *args, binary=PROGRAM, **extra_env):
+        """Starts the program (or the stand-in program, binary=STANDIN_PROGRAM); its standard error
+        is kept in a file (process.stderr_text())."""
         error_log = tempfile.TemporaryFile()
-        process = subprocess.Popen([program(), *args], env=self.env(**extra_env),
+        process = subprocess.Popen([program(binary), *args], env=self.env(**extra_env),
                                    stdout=subprocess.DEVNULL, stderr=error_log)
 
         def stderr_text():
