@@ -51,6 +51,8 @@ class WalletRun:
         self.requests = QueuedRequests()
         self.outcomes = {}
         self.shots = 0
+        # The command log outlives a program run; the wallet's commands count from the latest start.
+        self.log_start = 0
 
     def __enter__(self):
         self.chain = Chain().__enter__()
@@ -69,6 +71,7 @@ class WalletRun:
 
     def start(self):
         self.outcomes.pop("ready", None)
+        self.log_start = len(self.commands())
         self.process = self.desktop.start_program()
         self.window = self.desktop.wait_for_window()
         self.desktop.xdotool("windowactivate", "--sync", self.window)
@@ -108,7 +111,7 @@ class WalletRun:
             return []
 
     def wallet_commands(self, name=None):
-        return [c for c in self.commands() if c["view"] == "wallet" and (name is None or c["command"] == name)]
+        return [c for c in self.commands()[self.log_start:] if c["view"] == "wallet" and (name is None or c["command"] == name)]
 
     def wait_for_command(self, name, args=None, after=0, timeout=120):
         """Waits for the wallet page's next command `name` (with these args) past the first
