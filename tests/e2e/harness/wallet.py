@@ -122,7 +122,9 @@ class WalletRun:
             if any(args is None or c["args"] == args for c in found[after:]):
                 return len(found)
             time.sleep(0.05)
-        raise AssertionError(f"the wallet page did not send {name} {args} within {timeout} s")
+        seen = [(c["view"], c["command"]) for c in self.commands()[self.log_start:]]
+        self.shot("timed-out")
+        raise AssertionError(f"the wallet page did not send {name} {args} within {timeout} s; the shell got {seen}")
 
     def screens_drawn(self):
         # Every screen turns content protection off as it is drawn.
