@@ -18,9 +18,9 @@ VAULT_KEY = "quillmarket.wallet.v1"
 class Session(unittest.TestCase):
     def import_secret(self, run, text):
         """From the "Your local wallet" screen: Import wallet, type the secret, Import wallet."""
-        drawn = run.screens_drawn()
+        drawn, before = run.screens_drawn(), run.image()
         run.keys("Tab", "Return")
-        run.wait_for_screen(drawn, protected=True)
+        run.wait_for_screen(drawn, protected=True, since=before)
         run.type(text)
         run.shot("restore")
         run.keys("Tab", "Return")
@@ -49,14 +49,14 @@ class Session(unittest.TestCase):
             run.wait_for_screen(0)
             run.wait_for_popover()
             run.shot("not-connected")
-            drawn = run.screens_drawn()
+            drawn, before = run.screens_drawn(), run.image()
             run.keys("Tab", "Tab", "Return")  # past "Connect wallet" and "Show backup"
-            run.wait_for_screen(drawn)
+            run.wait_for_screen(drawn, since=before)
             run.type("REMOVE")
             run.shot("remove")
-            drawn = run.screens_drawn()
+            drawn, before = run.screens_drawn(), run.image()
             run.keys("Tab", "Return")
-            run.wait_for_screen(drawn)
+            run.wait_for_screen(drawn, since=before)
             run.shot("removed")
             deleted = [c["args"]["key"] for c in run.wallet_commands("storage_delete")]
             self.assertIn(VAULT_KEY, deleted)

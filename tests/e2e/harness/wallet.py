@@ -59,6 +59,8 @@ class WalletRun:
         self.market = HttpsServer(hosts()["MARKET_HOST"], {
             "/market": Route(fixture("wallet", "market.html")), "/__next": self.requests}).__enter__()
         self.desktop = Desktop().__enter__()
+        # A key held past the repeat delay on a loaded machine would type twice.
+        subprocess.run(["xset", "r", "off"], env=self.desktop.env(), check=True, timeout=30)
         start_keyring(self.desktop)
         return self
 
@@ -130,12 +132,30 @@ class WalletRun:
         # Every screen turns content protection off as it is drawn.
         return len(self.wallet_commands("wallet_protection"))
 
-    def wait_for_screen(self, drawn_before, protected=False):
+    def wait_for_screen(self, drawn_before, protected=False, since=None):
         """Waits for the screen drawn after the first `drawn_before`; a screen that shows or takes
-        the secret then turns protection on."""
+        the secret then turns protection on. With `since` (the window's image before the step),
+        also waits until the window shows something else and holds still."""
         self.wait_for_command("wallet_protection", {"protected": False}, after=drawn_before)
         if protected:
             self.wait_for_command("wallet_protection", {"protected": True}, after=drawn_before)
+        if since is not None:
+            self.wait_for_repaint(since)
+
+    def image(self):
+        return WindowImage(self.desktop, self.window)
+
+    def wait_for_repaint(self, before, timeout=60):
+        """Waits until the window differs from `before` (if given) and holds still."""
+        deadline = time.time() + timeout
+        previous = None
+        while time.time() < deadline:
+            current = self.image().rgb
+            if (before is None or current != before.rgb) and current == previous:
+                return
+            previous = current
+            time.sleep(0.3)
+        raise AssertionError(f"the window did not change within {timeout} s")
 
     # The window
 
@@ -154,7 +174,9 @@ class WalletRun:
             self.desktop.xdotool("key", "--clearmodifiers", key)
 
     def type(self, text):
+        before = self.image()
         self.desktop.xdotool("type", "--delay", "15", text)
+        self.wait_for_repaint(before)
 
     def click_corner(self):
         """A click on the scrim, outside the dialog, near the window's lower right corner."""
@@ -163,6 +185,8 @@ class WalletRun:
                              str(image.height - 30), "click", "1")
 
     def shot(self, screen):
+        """A screenshot of the whole display once the window holds still."""
+        self.wait_for_repaint(None)
         self.shots += 1
         return self.desktop.screenshot(
             os.path.join(build_dir(), f"e2e-wallet-{self.name}-{self.shots:02d}-{screen}.png"))
