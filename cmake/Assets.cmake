@@ -29,6 +29,12 @@ foreach(section bundles copies system_copies)
   foreach(index RANGE ${last})
     string(JSON file GET "${asset_list}" ${section} ${index} file)
     list(APPEND QUILL_DIST_FILES ${QUILL_DIST_DIR}/${file})
+    if(section STREQUAL "bundles" AND QUILL_TEST_BUILD)
+      string(JSON standin ERROR_VARIABLE no_standin GET "${asset_list}" ${section} ${index} standin_entry)
+      if(NOT no_standin)
+        list(APPEND QUILL_DIST_FILES ${QUILL_DIST_DIR}/standin/${file})
+      endif()
+    endif()
     if(section STREQUAL "system_copies")
       string(JSON from GET "${asset_list}" ${section} ${index} from)
       list(APPEND QUILL_SYSTEM_ASSET_SOURCES ${from})
@@ -61,4 +67,18 @@ add_custom_command(
   DEPENDS ${QUILL_ASSET_LIST} ${QUILL_DIST_FILES} ${CMAKE_SOURCE_DIR}/cmake/make_asset_table.mjs
   COMMENT "Compressing the asset table"
   VERBATIM)
-add_custom_target(quill_pages DEPENDS ${QUILL_ASSET_TABLE_CPP})
+set(QUILL_PAGE_TABLES ${QUILL_ASSET_TABLE_CPP})
+
+# Test builds also make the stand-in program's table: the broker tests steer its wallet page.
+if(QUILL_TEST_BUILD)
+  set(QUILL_STANDIN_ASSET_TABLE_CPP ${CMAKE_BINARY_DIR}/generated/asset_table_standin_data.cpp)
+  add_custom_command(
+    OUTPUT ${QUILL_STANDIN_ASSET_TABLE_CPP}
+    COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/cmake/make_asset_table.mjs ${QUILL_ASSET_LIST} ${QUILL_DIST_DIR}
+            ${QUILL_STANDIN_ASSET_TABLE_CPP} --standin
+    DEPENDS ${QUILL_ASSET_LIST} ${QUILL_DIST_FILES} ${CMAKE_SOURCE_DIR}/cmake/make_asset_table.mjs
+    COMMENT "Compressing the stand-in asset table"
+    VERBATIM)
+  list(APPEND QUILL_PAGE_TABLES ${QUILL_STANDIN_ASSET_TABLE_CPP})
+endif()
+add_custom_target(quill_pages DEPENDS ${QUILL_PAGE_TABLES})

@@ -1,13 +1,16 @@
 // Writes the compiled-in asset table that web/assets.json describes: each built page file
 // brotli-compressed, and the SHA-256 hash sources of its scripts for the local pages' content
-// security policy.
+// security policy. With --standin it writes the stand-in program's table instead: each bundle that
+// has a stand-in entry is served from its stand-in build (dist/standin/).
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { join } from 'node:path';
 
-const [list, dist, output] = process.argv.slice(2);
-const { table, script_hashes: hashed } = JSON.parse(readFileSync(list, 'utf8'));
+const [list, dist, output, mode] = process.argv.slice(2);
+const { bundles, table, script_hashes: hashed } = JSON.parse(readFileSync(list, 'utf8'));
+const standins = new Set(mode === '--standin' ? bundles.filter((b) => b.standin_entry).map((b) => b.file) : []);
+const built = (file) => readFileSync(standins.has(file) ? join(dist, 'standin', file) : join(dist, file));
 
 const arrays = new Map(); // file -> C++ array name; identical files share one array
 let out = '// Generated from the bundled pages; do not edit.\n#include "shell/asset_table.h"\n\n';
@@ -16,7 +19,7 @@ for (const { file } of table) {
   if (arrays.has(file)) continue;
   const name = `k${file.replace(/[^A-Za-z0-9]/g, '_')}`;
   arrays.set(file, name);
-  const compressed = brotliCompressSync(readFileSync(join(dist, file)), {
+  const compressed = brotliCompressSync(built(file), {
     params: { [constants.BROTLI_PARAM_QUALITY]: 11 },
   });
   const bytes = [];
@@ -32,7 +35,7 @@ for (const { path, type, file } of table) {
 out += '};\n\n';
 out += 'constexpr std::string_view kScriptHashes[] = {\n';
 for (const file of hashed) {
-  const digest = createHash('sha256').update(readFileSync(join(dist, file))).digest('base64');
+  const digest = createHash('sha256').update(built(file)).digest('base64');
   out += `    "'sha256-${digest}'",\n`;
 }
 out += '};\n\n}  // namespace\n\n';

@@ -32,16 +32,18 @@ const common = { bundle: true, define: defines, target: 'es2022', legalComments:
 const assets = JSON.parse(readFileSync(join(here, 'assets.json'), 'utf8'));
 
 // Scripts injected into the remote market page run before its own scripts, as classic scripts
-// (iife); the local pages load theirs as modules (esm). Test builds bundle a bundle's test entry
-// instead: a stand-in wallet page that answers as the tests tell it.
+// (iife); the local pages load theirs as modules (esm). Test builds also bundle a bundle's stand-in
+// entry into standin/: a wallet page that answers as the broker tests tell it, served by the
+// test-only stand-in program's asset table in place of the real page.
+const builds = assets.bundles.map(({ entry, format, file }) => ({ entry, format, file }));
+if (values['test-build']) {
+  for (const { standin_entry, format, file } of assets.bundles) {
+    if (standin_entry) builds.push({ entry: standin_entry, format, file: join('standin', file) });
+  }
+}
 await Promise.all(
-  assets.bundles.map((bundle) =>
-    build({
-      ...common,
-      entryPoints: [join(here, values['test-build'] && bundle.test_entry ? bundle.test_entry : bundle.entry)],
-      format: bundle.format,
-      outfile: join(out, bundle.file),
-    }),
+  builds.map(({ entry, format, file }) =>
+    build({ ...common, entryPoints: [join(here, entry)], format, outfile: join(out, file) }),
   ),
 );
 

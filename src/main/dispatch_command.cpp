@@ -1,10 +1,16 @@
 #include "main/dispatch_command.h"
 
 #include "main/command_table.h"
+#ifdef QUILL_TEST_COMMAND_LOG
+#include "main/test_command_log.h"
+#endif
 
 namespace quill::commands {
 
 bool dispatch_command(shell::App& app, shell::Invocation call) {
+#ifdef QUILL_TEST_COMMAND_LOG
+  log_test_command(call);
+#endif
   for (const auto& command : command_table()) {
     if (command.name != call.command) continue;
     if (auto* frame = std::get_if<MainThreadFrame>(&command.frame)) {

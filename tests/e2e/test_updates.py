@@ -14,7 +14,7 @@ from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.pixels import WindowImage
 from tests.e2e.harness.servers import HttpsServer, Route
-from tests.e2e.harness.stack_files import build_dir, hosts, stack_file
+from tests.e2e.harness.stack_files import STANDIN_PROGRAM, build_dir, hosts, stack_file
 
 VERSION = "0.1.3"
 FEED_PATH = "/quillchain/desktop/stable/latest.json"
@@ -204,7 +204,7 @@ class UpdateFlow(unittest.TestCase):
         with open(package, "rb") as f:
             cdn = Cdn(f.read(), signature(other))
         with market_server() as market, cdn, Desktop() as desktop:
-            process = desktop.start_program()
+            process = desktop.start_program(binary=STANDIN_PROGRAM)
             window = desktop.wait_for_window()
             desktop.xdotool("windowactivate", "--sync", window)
             market.result(timeout=60)
@@ -255,7 +255,7 @@ class UpdateFlow(unittest.TestCase):
         with open(package, "rb") as f:
             cdn = Cdn(f.read(), signature(package))
         with market_server() as market, cdn, Desktop() as desktop:
-            process = desktop.start_program()
+            process = desktop.start_program(binary=STANDIN_PROGRAM)
             window = desktop.wait_for_window()
             desktop.xdotool("windowactivate", "--sync", window)
             first_load = market.result(timeout=60)["loaded"]

@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import time
 
-from .stack_files import program
+from .stack_files import PROGRAM, program
 
 
 def reserve_display_number():
@@ -39,6 +39,8 @@ class Desktop:
         self.logs = []
         self.display_lock = None
         self.home = tempfile.mkdtemp(prefix="quill-home-")
+        # Set by services a test starts for the program (the keyring's runtime directory).
+        self.extra_env = {}
 
     def __enter__(self):
         try:
@@ -96,6 +98,7 @@ class Desktop:
             "GDK_BACKEND": "x11",
             "NO_AT_BRIDGE": "1",
         })
+        env.update(self.extra_env)
         env.update(extra)
         return env
 
@@ -113,10 +116,11 @@ class Desktop:
             ["xdpyinfo", "-display", self.display], stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL).returncode == 0, "Xvfb answering")
 
-    def start_program(self, *args, **extra_env):
-        """Starts the program; its standard error is kept in a file (process.stderr_text())."""
+    def start_program(self, *args, binary=PROGRAM, **extra_env):
+        """Starts the program (or the stand-in program, binary=STANDIN_PROGRAM); its standard error
+        is kept in a file (process.stderr_text())."""
         error_log = tempfile.TemporaryFile()
-        process = subprocess.Popen([program(), *args], env=self.env(**extra_env),
+        process = subprocess.Popen([program(binary), *args], env=self.env(**extra_env),
                                    stdout=subprocess.DEVNULL, stderr=error_log)
 
         def stderr_text():
