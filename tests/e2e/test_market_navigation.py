@@ -8,7 +8,7 @@ from tests.e2e.harness.browser import RecordingBrowser
 from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.servers import HttpsServer, Route
-from tests.e2e.harness.stack_files import hosts
+from tests.e2e.harness.stack_files import STANDIN_PROGRAM, hosts
 
 CANCELLED = {"error": {"code": 4001, "message": "Wallet request cancelled."}}
 MARKET = "https://" + hosts()["MARKET_HOST"]
@@ -59,7 +59,7 @@ def click(desktop, window, link, button=1):
 class Navigation(unittest.TestCase):
     def start(self, desktop):
         browser = RecordingBrowser(desktop)
-        desktop.start_program()
+        desktop.start_program(binary=STANDIN_PROGRAM)
         window = desktop.wait_for_window()
         desktop.xdotool("windowactivate", "--sync", window)
         return browser, window
