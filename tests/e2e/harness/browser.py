@@ -1,11 +1,11 @@
 """A stand-in for the desktop's browser, which cannot run here: the default https handler of the
 program's home, whose command writes down each address it is handed."""
 import os
-import time
 
 
 class RecordingBrowser:
     def __init__(self, desktop):
+        self.desktop = desktop
         self.log = os.path.join(desktop.home, "browser-opened.txt")
         command = os.path.join(desktop.home, "recording-browser")
         with open(command, "w") as f:
@@ -31,10 +31,6 @@ class RecordingBrowser:
 
     def wait_for(self, count, timeout=60):
         """The addresses, once at least `count` have been handed over."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            opened = self.opened()
-            if len(opened) >= count:
-                return opened
-            time.sleep(0.1)
-        raise AssertionError(f"the browser was handed {self.opened()}, not {count} addresses, within {timeout} s")
+        self.desktop.wait_until(lambda: len(self.opened()) >= count,
+                                f"{count} addresses handed to the browser", timeout)
+        return self.opened()
