@@ -17,10 +17,29 @@ file(GLOB_RECURSE QUILL_WEB_SOURCES CONFIGURE_DEPENDS
      ${QUILL_WEB_DIR}/*.svg)
 list(FILTER QUILL_WEB_SOURCES EXCLUDE REGEX "/node_modules/")
 
+# web/assets.json names every file the bundling writes: its bundles, copies and system copies.
+set(QUILL_ASSET_LIST ${QUILL_WEB_DIR}/assets.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUILL_ASSET_LIST})
+file(READ ${QUILL_ASSET_LIST} asset_list)
 set(QUILL_DIST_FILES)
-foreach(file wallet.html wallet.js wallet.css market-wallet.css cat.svg Supreme.ttf ClashDisplay.ttf
-             updater.html updater.js updater.css bridge.js metrics.js)
-  list(APPEND QUILL_DIST_FILES ${QUILL_DIST_DIR}/${file})
+set(QUILL_SYSTEM_ASSET_SOURCES)
+foreach(section bundles copies system_copies)
+  string(JSON count LENGTH "${asset_list}" ${section})
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    string(JSON file GET "${asset_list}" ${section} ${index} file)
+    list(APPEND QUILL_DIST_FILES ${QUILL_DIST_DIR}/${file})
+    if(section STREQUAL "bundles" AND QUILL_TEST_BUILD)
+      string(JSON standin ERROR_VARIABLE no_standin GET "${asset_list}" ${section} ${index} standin_entry)
+      if(NOT no_standin)
+        list(APPEND QUILL_DIST_FILES ${QUILL_DIST_DIR}/standin/${file})
+      endif()
+    endif()
+    if(section STREQUAL "system_copies")
+      string(JSON from GET "${asset_list}" ${section} ${index} from)
+      list(APPEND QUILL_SYSTEM_ASSET_SOURCES ${from})
+    endif()
+  endforeach()
 endforeach()
 
 set(web_build_flags
@@ -36,15 +55,30 @@ endif()
 add_custom_command(
   OUTPUT ${QUILL_DIST_FILES}
   COMMAND ${NODE} ${QUILL_WEB_DIR}/build.mjs ${web_build_flags}
-  DEPENDS ${QUILL_WEB_SOURCES}
+  DEPENDS ${QUILL_WEB_SOURCES} ${QUILL_ASSET_LIST} ${QUILL_SYSTEM_ASSET_SOURCES}
   COMMENT "Bundling the pages"
   VERBATIM)
 
 set(QUILL_ASSET_TABLE_CPP ${CMAKE_BINARY_DIR}/generated/asset_table_data.cpp)
 add_custom_command(
   OUTPUT ${QUILL_ASSET_TABLE_CPP}
-  COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/cmake/make_asset_table.mjs ${QUILL_DIST_DIR} ${QUILL_ASSET_TABLE_CPP}
-  DEPENDS ${QUILL_DIST_FILES} ${CMAKE_SOURCE_DIR}/cmake/make_asset_table.mjs
+  COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/cmake/make_asset_table.mjs ${QUILL_ASSET_LIST} ${QUILL_DIST_DIR}
+          ${QUILL_ASSET_TABLE_CPP}
+  DEPENDS ${QUILL_ASSET_LIST} ${QUILL_DIST_FILES} ${CMAKE_SOURCE_DIR}/cmake/make_asset_table.mjs
   COMMENT "Compressing the asset table"
   VERBATIM)
-add_custom_target(quill_pages DEPENDS ${QUILL_ASSET_TABLE_CPP})
+set(QUILL_PAGE_TABLES ${QUILL_ASSET_TABLE_CPP})
+
+# Test builds also make the stand-in program's table: the broker tests steer its wallet page.
+if(QUILL_TEST_BUILD)
+  set(QUILL_STANDIN_ASSET_TABLE_CPP ${CMAKE_BINARY_DIR}/generated/asset_table_standin_data.cpp)
+  add_custom_command(
+    OUTPUT ${QUILL_STANDIN_ASSET_TABLE_CPP}
+    COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/cmake/make_asset_table.mjs ${QUILL_ASSET_LIST} ${QUILL_DIST_DIR}
+            ${QUILL_STANDIN_ASSET_TABLE_CPP} --standin
+    DEPENDS ${QUILL_ASSET_LIST} ${QUILL_DIST_FILES} ${CMAKE_SOURCE_DIR}/cmake/make_asset_table.mjs
+    COMMENT "Compressing the stand-in asset table"
+    VERBATIM)
+  list(APPEND QUILL_PAGE_TABLES ${QUILL_STANDIN_ASSET_TABLE_CPP})
+endif()
+add_custom_target(quill_pages DEPENDS ${QUILL_PAGE_TABLES})

@@ -11,8 +11,10 @@ set(QUILL_IMAGE_CDN_HOST "images.quillmarket.com" CACHE STRING "Host of the imag
 set(QUILL_SOCIAL_IMAGE_HOST "pbs.twimg.com" CACHE STRING "Host of the social-media images (https)")
 set(QUILL_MANIFEST_PUBLIC_KEY "7RM36CNEpup/ZNOqFCbdZbAo+GZ2Rub4Kj3E616LeJk="
     CACHE STRING "Ed25519 public key of the runtime manifest signer (base64, 32 bytes)")
-set(QUILL_UPDATE_PUBLIC_KEY
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMjBBQjM5OTM3RTc1QTMKUldTamRYNlRPYXNnQUs0NUZxQWV0RS9sNzNVSVdqVlQvMmE4VzcxV3RqVVo0RCtJQ3I0dDg5eHMK"
+# The release key file as minisign writes it; a unit test holds its comment to the key's own id.
+set(QUILL_RELEASE_UPDATE_PUBLIC_KEY
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMDAyMEFCMzk5MzdFNzVBMwpSV1NqZFg2VE9hc2dBSzQ1RnFBZXRFL2w3M1VJV2pWVC8yYThXNzFXdGpVWjREK0lDcjR0ODl4cwo=")
+set(QUILL_UPDATE_PUBLIC_KEY ${QUILL_RELEASE_UPDATE_PUBLIC_KEY}
     CACHE STRING "Update feed minisign public key (base64 of the two-line key file)")
 set(QUILL_TEST_CA_FILE "" CACHE FILEPATH "Test builds only: TLS certificate of the test stack, trusted by the program")
 
@@ -20,9 +22,15 @@ set(QUILL_TEST_CA_FILE "" CACHE FILEPATH "Test builds only: TLS certificate of t
 set(QUILL_UPDATE_FIRST_CHECK_SECONDS 30 CACHE STRING "Delay before the first update check")
 set(QUILL_UPDATE_INTERVAL_SECONDS 21600 CACHE STRING "Delay between update checks")
 set(QUILL_INSTALL_IDLE_LIMIT_SECONDS 180 CACHE STRING "How long the installer waits for the wallet to go idle")
-# The package install command; {} stands for the package path. Test builds install into a
-# temporary dpkg root instead of the machine.
-set(QUILL_INSTALL_COMMAND "dpkg;-i;{}" CACHE STRING "Package install command, ;-separated, {} is the package")
+# The package installs under this prefix; its install helper, the privileged step of an update,
+# goes to libexec. The program runs the helper through pkexec, and the helper runs the install
+# command on its own checked copy of the package ({} stands for its path). Test builds run a
+# stand-in for the password prompt and install into a dpkg root of the test stack instead.
+set(QUILL_PACKAGE_PREFIX /usr)
+set(QUILL_INSTALL_HELPER_DIR libexec/quillmarket)
+set(QUILL_RELEASE_INSTALL_HELPER ${QUILL_PACKAGE_PREFIX}/${QUILL_INSTALL_HELPER_DIR}/install-update)
+set(QUILL_INSTALL_HELPER ${QUILL_RELEASE_INSTALL_HELPER} CACHE STRING "Install helper the program runs")
+set(QUILL_INSTALL_COMMAND "/usr/bin/dpkg;-i;{}" CACHE STRING "Install helper's package install command, ;-separated, {} is the package")
 
 if(NOT QUILL_TEST_BUILD)
   foreach(var QUILL_UPDATE_FIRST_CHECK_SECONDS QUILL_UPDATE_INTERVAL_SECONDS QUILL_INSTALL_IDLE_LIMIT_SECONDS)

@@ -1,37 +1,25 @@
-// Writes the compiled-in asset table: each built page file brotli-compressed, and the SHA-256
-// hash sources of the four scripts for the local pages' content security policy.
+// Writes the compiled-in asset table that web/assets.json describes: each built page file
+// brotli-compressed, and the SHA-256 hash sources of its scripts for the local pages' content
+// security policy. With --standin it writes the stand-in program's table instead: each bundle that
+// has a stand-in entry is served from its stand-in build (dist/standin/).
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { join } from 'node:path';
 
-const [dist, output] = process.argv.slice(2);
-
-const assets = [
-  ['/wallet.html', 'text/html', 'wallet.html'],
-  ['/index.html', 'text/html', 'wallet.html'],
-  ['/wallet.js', 'text/javascript', 'wallet.js'],
-  ['/wallet.css', 'text/css', 'wallet.css'],
-  ['/market-wallet.css', 'text/css', 'market-wallet.css'],
-  ['/cat.svg', 'image/svg+xml', 'cat.svg'],
-  ['/Supreme.ttf', 'font/ttf', 'Supreme.ttf'],
-  ['/ClashDisplay.ttf', 'font/ttf', 'ClashDisplay.ttf'],
-  ['/updater.html', 'text/html', 'updater.html'],
-  ['/updater.js', 'text/javascript', 'updater.js'],
-  ['/updater.css', 'text/css', 'updater.css'],
-  ['/bridge.js', 'text/javascript', 'bridge.js'],
-  ['/metrics.js', 'text/javascript', 'metrics.js'],
-];
-const hashed = ['updater.js', 'metrics.js', 'wallet.js', 'bridge.js'];
+const [list, dist, output, mode] = process.argv.slice(2);
+const { bundles, table, script_hashes: hashed } = JSON.parse(readFileSync(list, 'utf8'));
+const standins = new Set(mode === '--standin' ? bundles.filter((b) => b.standin_entry).map((b) => b.file) : []);
+const built = (file) => readFileSync(standins.has(file) ? join(dist, 'standin', file) : join(dist, file));
 
 const arrays = new Map(); // file -> C++ array name; identical files share one array
 let out = '// Generated from the bundled pages; do not edit.\n#include "shell/asset_table.h"\n\n';
 out += 'namespace quill::shell {\nnamespace {\n\n';
-for (const [, , file] of assets) {
+for (const { file } of table) {
   if (arrays.has(file)) continue;
   const name = `k${file.replace(/[^A-Za-z0-9]/g, '_')}`;
   arrays.set(file, name);
-  const compressed = brotliCompressSync(readFileSync(join(dist, file)), {
+  const compressed = brotliCompressSync(built(file), {
     params: { [constants.BROTLI_PARAM_QUALITY]: 11 },
   });
   const bytes = [];
@@ -40,16 +28,18 @@ for (const [, , file] of assets) {
   }
   out += `constexpr unsigned char ${name}[] = {\n${bytes.join('\n')}\n};\n\n`;
 }
-out += '}  // namespace\n\n';
-out += 'const std::array<CompressedAsset, 13> kAssetTable = {{\n';
-for (const [key, mime, file] of assets) {
-  out += `    {"${key}", "${mime}", ${arrays.get(file)}},\n`;
+out += 'constexpr CompressedAsset kAssets[] = {\n';
+for (const { path, type, file } of table) {
+  out += `    {"${path}", "${type}", ${arrays.get(file)}},\n`;
 }
-out += '}};\n\n';
-out += 'const std::array<std::string_view, 4> kCspScriptHashes = {\n';
+out += '};\n\n';
+out += 'constexpr std::string_view kScriptHashes[] = {\n';
 for (const file of hashed) {
-  const digest = createHash('sha256').update(readFileSync(join(dist, file))).digest('base64');
+  const digest = createHash('sha256').update(built(file)).digest('base64');
   out += `    "'sha256-${digest}'",\n`;
 }
-out += '};\n\n}  // namespace quill::shell\n';
+out += '};\n\n}  // namespace\n\n';
+out += 'const std::span<const CompressedAsset> kAssetTable = kAssets;\n';
+out += 'const std::span<const std::string_view> kCspScriptHashes = kScriptHashes;\n\n';
+out += '}  // namespace quill::shell\n';
 writeFileSync(output, out);

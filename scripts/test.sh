@@ -5,6 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --with-tests
+# The page build and the chain the wallet tests run against (anvil) come from npm.
+[ -x web/node_modules/@foundry-rs/anvil-linux-amd64/bin/anvil ] || (cd web && npm ci --no-audit --no-fund)
 jobs=$(nproc)
 
 cmake --preset test

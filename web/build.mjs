@@ -1,6 +1,6 @@
 // Bundles the pages into the dist directory from which the asset table is made.
 import { build } from 'esbuild';
-import { copyFileSync, mkdirSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -28,30 +28,25 @@ const defines = {
 };
 const common = { bundle: true, define: defines, target: 'es2022', legalComments: 'none', logLevel: 'warning' };
 
-await Promise.all([
-  // Scripts injected into the remote market page run before its own scripts, as classic scripts.
-  build({ ...common, entryPoints: [join(here, 'bridge.js')], format: 'iife', outfile: join(out, 'bridge.js') }),
-  build({ ...common, entryPoints: [join(here, 'metrics.js')], format: 'iife', outfile: join(out, 'metrics.js') }),
-  // Test builds serve a stand-in wallet page that answers as the tests tell it.
-  build({
-    ...common,
-    entryPoints: [join(here, values['test-build'] ? 'wallet/standin/main.js' : 'wallet/main.js')],
-    format: 'esm',
-    outfile: join(out, 'wallet.js'),
-  }),
-  build({ ...common, entryPoints: [join(here, 'updater/updater.js')], format: 'esm', outfile: join(out, 'updater.js') }),
-]);
+// Which entry points are bundled, which files are copied and how the table names them.
+const assets = JSON.parse(readFileSync(join(here, 'assets.json'), 'utf8'));
 
-const copies = [
-  ['wallet/wallet.html', 'wallet.html'],
-  ['wallet/wallet.css', 'wallet.css'],
-  ['wallet/market-wallet.css', 'market-wallet.css'],
-  ['wallet/cat.svg', 'cat.svg'],
-  ['updater/updater.html', 'updater.html'],
-  ['updater/updater.css', 'updater.css'],
-];
-for (const [from, to] of copies) copyFileSync(join(here, from), join(out, to));
+// Scripts injected into the remote market page run before its own scripts, as classic scripts
+// (iife); the local pages load theirs as modules (esm). Test builds also bundle a bundle's stand-in
+// entry into standin/: a wallet page that answers as the broker tests tell it, served by the
+// test-only stand-in program's asset table in place of the real page.
+const builds = assets.bundles.map(({ entry, format, file }) => ({ entry, format, file }));
+if (values['test-build']) {
+  for (const { standin_entry, format, file } of assets.bundles) {
+    if (standin_entry) builds.push({ entry: standin_entry, format, file: join('standin', file) });
+  }
+}
+await Promise.all(
+  builds.map(({ entry, format, file }) =>
+    build({ ...common, entryPoints: [join(here, entry)], format, outfile: join(out, file) }),
+  ),
+);
 
+for (const copy of assets.copies) copyFileSync(join(here, copy.from), join(out, copy.file));
 // The brand fonts are not ours to ship; open-licensed DejaVu faces from Debian stand in.
-copyFileSync('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf', join(out, 'Supreme.ttf'));
-copyFileSync('/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf', join(out, 'ClashDisplay.ttf'));
+for (const copy of assets.system_copies) copyFileSync(copy.from, join(out, copy.file));

@@ -6,7 +6,7 @@ stand-in wallet page of the test build. Run from the repository root:
 """
 from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.servers import HttpsServer, Route
-from tests.e2e.harness.stack_files import hosts
+from tests.e2e.harness.stack_files import STANDIN_PROGRAM, hosts
 
 ROUNDS = 300
 PAGE = Route("""<!doctype html>
@@ -33,7 +33,7 @@ addEventListener('quill-native-ready', async () => {
 def main():
     market = hosts()["MARKET_HOST"]
     with HttpsServer(market, {"/market": PAGE}) as server, Desktop() as desktop:
-        desktop.start_program()
+        desktop.start_program(binary=STANDIN_PROGRAM)
         result = server.result(timeout=300)
     for name in ("bare", "chainId", "forwarded"):
         print(f"{name}: {result[name] * 1000:.0f} us per round trip over {ROUNDS}")

@@ -12,14 +12,17 @@ void clear_loading(Broker& broker) {
   broker.inner.loading = false;
 }
 
-// The first request after the page's web process ended loads the page again and waits for it.
+// The first request after the page's web process ended takes it upon itself to load the page
+// again; it then waits for the page like the first request of all.
+bool take_lost_page(Broker& broker) {
+  std::lock_guard lock(broker.inner_mutex);
+  if (!broker.inner.page_lost) return false;
+  broker.inner.page_lost = false;
+  broker.inner.loading = true;
+  return true;
+}
+
 Result<void, WalletError> reload_lost_page(Broker& broker, WalletHost& host) {
-  {
-    std::lock_guard lock(broker.inner_mutex);
-    if (!broker.inner.page_lost) return {};
-    broker.inner.page_lost = false;
-    broker.inner.loading = true;
-  }
   if (host.reload_web_view(kWalletLabel)) return {};
   std::lock_guard lock(broker.inner_mutex);
   broker.inner.page_lost = true;
@@ -49,7 +52,9 @@ void wallet_page_lost(Broker& broker, WalletHost& host) {
 }  // namespace
 
 Result<void, WalletError> open_wallet_popover(Broker& broker, WalletHost& host) {
-  if (host.web_view_exists(kWalletLabel)) return reload_lost_page(broker, host);
+  // Only a view that exists can have lost its page.
+  if (take_lost_page(broker)) return reload_lost_page(broker, host);
+  if (host.web_view_exists(kWalletLabel)) return {};
   {
     std::lock_guard lock(broker.inner_mutex);
     // Another request is creating the view, or its page is still starting.

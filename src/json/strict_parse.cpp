@@ -2,13 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace quill::json {
 namespace {
-
-using nlohmann::json;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -46,26 +45,57 @@ constexpr std::array<bool, 256> kPlainStringBytes = [] {
   return plain;
 }();
 
+// Where the members of one open object are found by key. A sorted object is its own index; an
+// ordered one looks keys up linearly, so it gets a hash index while it is read.
+template <class Json>
+struct MemberIndex {
+  using Object = typename Json::object_t;
+
+  // Adds a null member under the key, or finds the one the key already names.
+  std::pair<typename Object::iterator, bool> add(Object& object, std::string key) {
+    return object.try_emplace(std::move(key));
+  }
+};
+
+template <>
+struct MemberIndex<nlohmann::ordered_json> {
+  using Object = nlohmann::ordered_json::object_t;
+
+  std::pair<Object::iterator, bool> add(Object& object, std::string key) {
+    auto [position, added] = positions.try_emplace(key, object.size());
+    if (!added) return {object.begin() + static_cast<std::ptrdiff_t>(position->second), false};
+    object.Container::emplace_back(std::move(key), nullptr);
+    return {std::prev(object.end()), true};
+  }
+
+  std::unordered_map<std::string, std::size_t> positions;
+};
+
 // Reads the text in one pass into a document, checking every key against the object it goes
 // into. nlohmann's own lexer copies each byte twice, which made it most of the cost of reading a
-// manifest. Containers are tracked on an explicit stack, so deep nesting cannot exhaust the call
-// stack.
+// manifest. Containers are tracked on an explicit stack of at most kMaxJsonDepth entries, so
+// nesting costs no call stack here, and the depth limit bounds the recursion of whatever walks the
+// document later.
+template <class Json>
 class StrictParser {
  public:
   StrictParser(std::string_view text, const RepeatedKeyPolicy& keys_may_repeat)
       : text_(text), keys_may_repeat_(keys_may_repeat) {}
 
-  Result<json> parse() && {
-    json root;
+  Result<Json> parse() && {
+    Json root;
     if (!read_document(root)) return fail(std::move(error_));
     return root;
   }
 
  private:
+  using json = Json;
+
   struct OpenContainer {
     json* value;
     // For an object, the member whose value is being read.
-    json::object_t::iterator member;
+    typename json::object_t::iterator member;
+    MemberIndex<Json> members;
   };
 
   bool read_document(json& root) {
@@ -103,6 +133,9 @@ class StrictParser {
   // Makes `slot` an empty container. One that stays empty is closed at once and `slot` becomes
   // null; otherwise it stays open and `slot` points at its first member or element.
   bool open_container(json*& slot) {
+    if (open_.size() == kMaxJsonDepth) {
+      return fail_at("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    }
     const bool object = text_[pos_++] == '{';
     *slot = object ? json::object() : json::array();
     skip_space();
@@ -110,7 +143,7 @@ class StrictParser {
       slot = nullptr;
       return true;
     }
-    open_.push_back({slot, {}});
+    open_.push_back({slot, {}, {}});
     slot = next_slot();
     return slot != nullptr;
   }
@@ -119,8 +152,8 @@ class StrictParser {
     switch (text_[pos_]) {
       case '"':
         ++pos_;
-        slot = json::string_t();
-        return read_string_body(slot.get_ref<json::string_t&>());
+        slot = typename json::string_t();
+        return read_string_body(slot.template get_ref<typename json::string_t&>());
       case 't':
         return read_literal("true", slot, true);
       case 'f':
@@ -149,10 +182,11 @@ class StrictParser {
     std::string key;
     if (!read_string_body(key)) return nullptr;
     OpenContainer& object = open_.back();
-    auto [member, added] = object.value->get_ref<json::object_t&>().try_emplace(std::move(key));
+    auto [member, added] = object.members.add(
+        object.value->template get_ref<typename json::object_t&>(), std::move(key));
     if (!added) {
-      if (!may_repeat_keys()) {
-        error_ = "duplicate field `" + member->first + "`";
+      if (!may_repeat_key(member->first)) {
+        error_ = repeated_key_error(member->first);
         return nullptr;
       }
       member->second = nullptr;
@@ -167,7 +201,7 @@ class StrictParser {
   }
 
   // The policy sees the path of the innermost open object, which is only built when a key repeats.
-  bool may_repeat_keys() const {
+  bool may_repeat_key(const std::string& key) const {
     if (!keys_may_repeat_) return false;
     std::vector<JsonPathStep> path;
     path.reserve(open_.size() - 1);
@@ -179,7 +213,7 @@ class StrictParser {
         path.emplace_back(parent.value->size() - 1);
       }
     }
-    return keys_may_repeat_(std::span<const JsonPathStep>(path));
+    return keys_may_repeat_(std::span<const JsonPathStep>(path), key);
   }
 
   template <class T>
@@ -363,9 +397,17 @@ class StrictParser {
 
 }  // namespace
 
-Result<nlohmann::json> parse_strict_json(std::string_view text,
-                                         const RepeatedKeyPolicy& keys_may_repeat) {
-  return StrictParser(text, keys_may_repeat).parse();
+template <class Json>
+Result<Json> parse_strict_json(std::string_view text, const RepeatedKeyPolicy& keys_may_repeat) {
+  return StrictParser<Json>(text, keys_may_repeat).parse();
+}
+
+template Result<nlohmann::json> parse_strict_json(std::string_view, const RepeatedKeyPolicy&);
+template Result<nlohmann::ordered_json> parse_strict_json(std::string_view,
+                                                          const RepeatedKeyPolicy&);
+
+std::string repeated_key_error(std::string_view key) {
+  return "duplicate field `" + std::string(key) + "`";
 }
 
 }  // namespace quill::json

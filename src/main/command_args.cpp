@@ -7,7 +7,14 @@
 namespace quill::commands {
 namespace {
 
-const nlohmann::ordered_json* find_value(const shell::Invocation& call, std::string_view key) {
+// The value under the key, null when it is absent, or the error of an argument that could not be
+// read.
+Result<const nlohmann::ordered_json*> find_value(const shell::Invocation& call,
+                                                 std::string_view key) {
+  if (auto unreadable = call.unreadable_args.find(std::string(key));
+      unreadable != call.unreadable_args.end()) {
+    return fail(invalid_args_message(call, key, unreadable->second));
+  }
   if (!call.args.is_object()) return nullptr;
   auto found = call.args.find(std::string(key));
   return found == call.args.end() ? nullptr : &*found;
@@ -38,8 +45,8 @@ std::string invalid_args_message(const shell::Invocation& call, std::string_view
 
 Result<const nlohmann::ordered_json*> required_value(const shell::Invocation& call,
                                                      std::string_view key) {
-  const nlohmann::ordered_json* value = find_value(call, key);
-  if (value == nullptr) {
+  auto value = find_value(call, key);
+  if (value && *value == nullptr) {
     return fail(invalid_args_message(
         call, key, "command " + call.command + " missing required key " + std::string(key)));
   }
@@ -66,7 +73,9 @@ Result<nlohmann::ordered_json> json_arg(const shell::Invocation& call, std::stri
 
 Result<std::optional<std::string>> optional_text_arg(const shell::Invocation& call,
                                                      std::string_view key) {
-  const nlohmann::ordered_json* value = find_value(call, key);
+  auto found = find_value(call, key);
+  if (!found) return fail(found.error());
+  const nlohmann::ordered_json* value = *found;
   if (value == nullptr || value->is_null()) return std::optional<std::string>();
   auto text = with_context(call, key, json::read_string(nlohmann::json(*value)));
   if (!text) return fail(text.error());
@@ -75,14 +84,18 @@ Result<std::optional<std::string>> optional_text_arg(const shell::Invocation& ca
 
 Result<std::optional<nlohmann::ordered_json>> optional_json_arg(const shell::Invocation& call,
                                                                 std::string_view key) {
-  const nlohmann::ordered_json* value = find_value(call, key);
+  auto found = find_value(call, key);
+  if (!found) return fail(found.error());
+  const nlohmann::ordered_json* value = *found;
   if (value == nullptr || value->is_null()) return std::optional<nlohmann::ordered_json>();
   return std::optional<nlohmann::ordered_json>(*value);
 }
 
 Result<std::optional<WalletError>> wallet_error_arg(const shell::Invocation& call,
                                                     std::string_view key) {
-  const nlohmann::ordered_json* value = find_value(call, key);
+  auto found = find_value(call, key);
+  if (!found) return fail(found.error());
+  const nlohmann::ordered_json* value = *found;
   if (value == nullptr) return with_context(call, key, deserialize_wallet_error(nullptr));
   const nlohmann::json failure(*value);
   return with_context(call, key, deserialize_wallet_error(&failure));

@@ -1,6 +1,7 @@
 #include "main/compiled_context.h"
 
 #include "deployment_config.h"
+#include "main/command_table.h"
 #include "main/window_icon.h"
 #include "policy/parsed_url.h"
 #include "shell/asset_table.h"
@@ -9,9 +10,30 @@
 namespace quill::config {
 namespace {
 
-shell::CommandGrant grant(std::string command, shell::ExecutionContext context, std::string view,
-                          std::vector<shell::RemoteUrlPattern> urls = {}) {
-  return {std::move(command), context, {}, {std::move(view)}, std::move(urls)};
+// The market page may call its commands on the market routes only; the local pages only from
+// the asset table.
+shell::CommandGrant grant(const commands::Command& command) {
+  using shell::ExecutionContext;
+  shell::CommandGrant grant;
+  grant.command = command.name;
+  switch (command.granted_to) {
+    case commands::Capability::kMarket: {
+      std::string host(deployment::kMarketHost);
+      grant.context = ExecutionContext::kRemote;
+      grant.web_view_labels = {"market"};
+      grant.remote_urls = {{host, "/market"}, {host, "/quillmarket2"}};
+      break;
+    }
+    case commands::Capability::kWallet:
+      grant.context = ExecutionContext::kLocal;
+      grant.web_view_labels = {"wallet"};
+      break;
+    case commands::Capability::kUpdater:
+      grant.context = ExecutionContext::kLocal;
+      grant.web_view_labels = {"updater"};
+      break;
+  }
+  return grant;
 }
 
 }  // namespace
@@ -19,22 +41,8 @@ shell::CommandGrant grant(std::string command, shell::ExecutionContext context, 
 std::string market_origin() { return "https://" + std::string(deployment::kMarketHost); }
 
 std::vector<shell::CommandGrant> command_grants() {
-  using shell::ExecutionContext;
-  std::string host(deployment::kMarketHost);
-  std::vector<shell::RemoteUrlPattern> market_urls = {{host, "/market"}, {host, "/quillmarket2"}};
   std::vector<shell::CommandGrant> grants;
-  for (const char* command : {"desktop_metrics", "wallet_request"}) {
-    grants.push_back(grant(command, ExecutionContext::kRemote, "market", market_urls));
-  }
-  for (const char* command :
-       {"storage_delete", "storage_get", "storage_set", "wallet_cancel", "wallet_context",
-        "wallet_contracts", "wallet_finished", "wallet_protection", "wallet_ready", "wallet_result",
-        "wallet_session", "wallet_visible", "wallet_visit"}) {
-    grants.push_back(grant(command, ExecutionContext::kLocal, "wallet"));
-  }
-  for (const char* command : {"update_dismiss", "update_install", "update_ready"}) {
-    grants.push_back(grant(command, ExecutionContext::kLocal, "updater"));
-  }
+  for (const auto& command : commands::command_table()) grants.push_back(grant(command));
   return grants;
 }
 

@@ -16,7 +16,8 @@ inline constexpr std::string_view kDescription = "quillmarket desktop shell and 
 inline constexpr std::string_view kPackageName = "quillmarket-desktop";
 
 std::string market_origin();
-// The command grants that the market, wallet and updater capabilities resolve to.
+// The grants of the command table's commands, as their market, wallet and updater capabilities
+// resolve.
 std::vector<shell::CommandGrant> command_grants();
 
 // Builds everything the shell is configured with: grants, the local page policy with its script

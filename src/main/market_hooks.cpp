@@ -8,6 +8,7 @@
 #include "main/market_window.h"
 #include "platform/link_opener.h"
 #include "policy/external_link.h"
+#include "policy/inert_document.h"
 #include "policy/market_url.h"
 #include "policy/parsed_url.h"
 
@@ -17,9 +18,14 @@ namespace {
 constexpr const char* kCrashNotice = "The market page stopped working.";
 constexpr const char* kReloadButton = "Reload";
 
-bool allowed(const std::string& url) {
+// Any frame's: the market's routes, and the documents a page writes into its own frames.
+bool may_load(const std::string& url) {
   auto parsed = policy::parse_url(url);
-  return parsed && policy::is_allowed_market_url(*parsed);
+  return parsed && (policy::is_allowed_market_url(*parsed) || policy::is_inert_document(*parsed));
+}
+
+void cancel_wallet_requests(shell::App& app) {
+  if (auto* broker = app.state<broker::Broker>()) broker::cancel_pending_requests(*broker);
 }
 
 void reload_market(shell::App& app) {
@@ -28,7 +34,7 @@ void reload_market(shell::App& app) {
 
 // The page's requests die with it; the page comes back by itself once, after that at a press.
 void market_page_lost(shell::App& app, MarketCrashes& crashes) {
-  if (auto* broker = app.state<broker::Broker>()) broker::cancel_pending_requests(*broker);
+  cancel_wallet_requests(app);
   if (crashes.reload_after_crash(std::chrono::steady_clock::now())) return reload_market(app);
   if (shell::Window* window = app.window(kMarketLabel)) {
     window->show_notice(kCrashNotice, kReloadButton, [&app] { reload_market(app); });
@@ -44,17 +50,17 @@ void open_external_link(const std::string& url) {
 
 shell::WebViewHooks market_hooks(shell::App& app) {
   shell::WebViewHooks hooks;
-  // Every navigation attempt, allowed or not, voids the wallet requests under way.
-  hooks.on_navigation = [&app](const std::string& url) {
-    if (auto* broker = app.state<broker::Broker>()) broker::cancel_pending_requests(*broker);
-    if (allowed(url)) return true;
+  // The top frame's navigations void the wallet requests under way: every page load that starts,
+  // and a refused link that the user followed. A sub-frame's load never does.
+  hooks.on_navigation = may_load;
+  hooks.on_refused_link = [&app](const std::string& url) {
+    cancel_wallet_requests(app);
     open_external_link(url);
-    return false;
   };
   hooks.on_new_window = [](const std::string& url) { open_external_link(url); };
   hooks.on_page_load = [&app](shell::PageLoadEvent event) {
     if (event != shell::PageLoadEvent::kStarted) return;
-    if (auto* broker = app.state<broker::Broker>()) broker::cancel_pending_requests(*broker);
+    cancel_wallet_requests(app);
     if (shell::Window* window = app.window(kMarketLabel)) window->hide_notice();
   };
   hooks.on_web_process_terminated = [&app, crashes = std::make_shared<MarketCrashes>()] {

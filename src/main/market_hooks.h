@@ -5,7 +5,7 @@
 
 namespace quill::market {
 
-// The market web view's navigation, new-window and page-load hooks.
+// The market web view's navigation, refused-link, new-window and page-load hooks.
 shell::WebViewHooks market_hooks(shell::App& app);
 
 // Hands an https link without credentials to the desktop's browser; drops anything else.

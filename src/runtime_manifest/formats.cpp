@@ -30,7 +30,7 @@ bool step_is(const strict::JsonPathStep& step, std::string_view key, std::size_t
 
 // codeHashes is a map, so a repeated key there replaces the earlier one; it sits at
 // runtimes[i].codeHashes, each level in object or array form.
-bool is_code_hashes_object(std::span<const strict::JsonPathStep> path) {
+bool is_code_hashes_object(std::span<const strict::JsonPathStep> path, std::string_view /*key*/) {
   return path.size() == 3 && step_is(path[0], "runtimes", 6) &&
          std::holds_alternative<std::size_t>(path[1]) && step_is(path[2], "codeHashes", 7);
 }

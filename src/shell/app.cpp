@@ -5,6 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "shell/local_scheme.h"
+#include "shell/page_call.h"
 #include "shell/web_view_caller.h"
 
 namespace quill::shell {
@@ -103,30 +104,30 @@ void App::request_restart() {
 }
 
 void App::receive_call(WebView& caller, std::string call_json, PageAnswer answer) {
-  auto call = nlohmann::ordered_json::parse(call_json, nullptr, false);
-  if (!call.is_object() || !call.contains("command") || !call["command"].is_string()) {
-    // For instance a lone surrogate in a string: the page's JSON text is not JSON to us.
+  auto call = read_page_call(call_json);
+  if (!call) {
+    // For instance a lone surrogate in a string, nesting past the reader's limit or a repeated
+    // key of the call itself: the page's JSON text is not a call to us.
     answer.refuse("The command call could not be read");
     return;
   }
-  nlohmann::ordered_json id = call.value("id", nlohmann::ordered_json());
-  std::string command = call["command"].get<std::string>();
   auto reply =
-      std::make_shared<Reply>([send = std::move(answer.reply), id](bool ok, std::string json) {
-        send(reply_json(id, ok, json));
-      });
+      std::make_shared<Reply>([send = std::move(answer.reply), id = std::move(call->id)](
+                                  bool ok, std::string json) { send(reply_json(id, ok, json)); });
 
+  const std::string& command = call->command;
   auto url = caller.current_url();
   if (!url || !grants_allow(context_.grants, command, caller.label(), *url)) {
     reply->reject_text(not_allowed_by_acl_message(command));
     return;
   }
-  nlohmann::ordered_json args =
-      call.contains("args") ? std::move(call["args"]) : nlohmann::ordered_json::object();
   WebKitWebView* widget = caller.widget();
   uint64_t generation = caller.document_generation();
-  Invocation invocation{command, std::move(args),
-                        std::make_shared<WebViewCaller>(caller.label(), widget), reply,
+  Invocation invocation{command,
+                        std::move(call->args),
+                        std::move(call->unreadable_args),
+                        std::make_shared<WebViewCaller>(caller.label(), widget),
+                        reply,
                         [widget, generation](uint64_t id) {
                           return std::make_shared<Channel>(widget, id, generation);
                         }};

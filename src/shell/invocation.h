@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,8 @@ struct Invocation {
   std::string command;
   // Ordered, so that values passed through (parameters, results) keep their member order.
   nlohmann::ordered_json args;
+  // Arguments that could not be read, with the reason (a key repeated inside them).
+  std::map<std::string, std::string> unreadable_args;
   std::shared_ptr<CallingView> caller;
   std::shared_ptr<Reply> reply;
   // Opens the calling page's channel of that number.

@@ -65,12 +65,18 @@ const std::string_view kTransportScript = R"JS((() => {
   'use strict';
   const handler = window.webkit.messageHandlers.quill;
   const answer = (text) => window.dispatchEvent(new CustomEvent('__quill_reply', { detail: text }));
+  const refusal = (id, error) => {
+    const message = String(error && error.message || error);
+    // An id nested too deep for the writer is left out, so that the call still settles.
+    try { return JSON.stringify({ id, ok: false, error: message }); } catch {
+      return JSON.stringify({ id: null, ok: false, error: message });
+    }
+  };
   window.addEventListener('__quill_invoke', (event) => {
     if (typeof event.detail !== 'string') return;
     let id;
     try { id = JSON.parse(event.detail).id; } catch { return; }
-    handler.postMessage(event.detail).then(answer, (error) =>
-      answer(JSON.stringify({ id, ok: false, error: String(error && error.message || error) })));
+    handler.postMessage(event.detail).then(answer, (error) => answer(refusal(id, error)));
   });
   globalThis.__quillTransport = Object.freeze({
     // `message` is JSON text, passed on as text; answers whether the page's channel took it.

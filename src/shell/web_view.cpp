@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "shell/command_bridge.h"
 #include "shell/page_scripts.h"
+#include "shell/top_link_activation.h"
 #include "shell/window.h"
 
 namespace quill::shell {
@@ -46,6 +47,7 @@ WebView::WebView(Window& window, WebKitWebContext* context, WebViewOptions optio
     : window_(window), options_(std::move(options)) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   add_script(manager, kTransportScript, kShellWorld);
+  if (options_.hooks.on_refused_link) add_script(manager, kTopLinkActivationScript, kShellWorld);
   add_script(manager, kPageApiScript, nullptr);
   for (const auto& script : options_.init_scripts) add_script(manager, script, nullptr);
   attach_command_bridge(manager, this, &window_.app().command_sink());
@@ -117,24 +119,28 @@ void WebView::deliver_on_channel(uint64_t channel, const std::string& message_js
       new std::function<void()>(std::move(undelivered)));
 }
 
-gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean WebView::on_decide_policy(WebKitWebView* widget, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self) {
   auto* view = static_cast<WebView*>(self);
+  const WebViewHooks& hooks = view->options_.hooks;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // Answered in "create", which opens nothing.
     return FALSE;
   }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
-      !view->options_.hooks.on_navigation) {
-    return FALSE;
-  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !hooks.on_navigation) return FALSE;
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri == nullptr || !view->options_.hooks.on_navigation(uri)) {
-    webkit_policy_decision_ignore(decision);
-  } else {
+  if (uri != nullptr && hooks.on_navigation(uri)) {
     webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  // The action may be any frame's; only the top document's record of the user's click tells.
+  if (uri != nullptr && hooks.on_refused_link && webkit_navigation_action_is_user_gesture(action)) {
+    std::string url(uri);
+    find_top_link_activation(widget, url,
+                             [view, url] { view->options_.hooks.on_refused_link(url); });
   }
   return TRUE;
 }

@@ -14,10 +14,17 @@ namespace quill::shell {
 enum class PageLoadEvent { kStarted, kFinished };
 
 struct WebViewHooks {
-  // Answers whether the view may go to the URL; absent allows everything.
+  // Answers whether a frame of the view may go to the URL; absent allows everything. A navigation
+  // request does not say which frame it is for, so the answer holds for the top frame and every
+  // sub-frame alike, and has no effects of its own.
   std::function<bool(const std::string& url)> on_navigation;
-  // A page's request for a new window; the shell never opens one.
+  // The user clicked a link of the top document whose navigation on_navigation refused.
+  std::function<void(const std::string& url)> on_refused_link;
+  // A new window that the user asked for; the shell never opens one. WebKit blocks those that a
+  // page's script asks for on its own (JavaScript may not open windows by itself), as browsers
+  // block pop-ups.
   std::function<void(const std::string& url)> on_new_window;
+  // The top frame's page loads; sub-frames have none.
   std::function<void(PageLoadEvent)> on_page_load;
   // The page's web process ended (a crash, an out-of-memory kill): the view shows nothing until
   // it is reloaded.

@@ -24,8 +24,7 @@ UpdaterSettings compiled_updater_settings() {
       "https://" + std::string(deployment::kCdnHost) + "/quillchain/desktop/stable/latest.json";
   settings.public_key = std::string(deployment::kUpdatePublicKey);
   settings.running_version = QUILL_RUNNING_VERSION;
-  for (const char* argument : deployment::kInstallCommand)
-    settings.install_command.emplace_back(argument);
+  settings.install_helper = std::string(deployment::kInstallHelper);
   return settings;
 }
 
@@ -74,8 +73,8 @@ Result<std::string> UpdaterService::download(const Update& update,
   return std::move(response->body);
 }
 
-Result<void> UpdaterService::install(std::string_view package) const {
-  return install_package(package, settings_.install_command);
+Result<void> UpdaterService::install(const Update& update, std::string_view package) const {
+  return install_package(package, update, settings_.install_helper);
 }
 
 }  // namespace quill::updater

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/result.h"
 #include "net/https_client.h"
@@ -19,12 +18,12 @@ struct UpdaterSettings {
   // Base64 of the minisign public-key file that signs every package.
   std::string public_key;
   std::string running_version;
-  // The package install command; "{}" stands for the package file.
-  std::vector<std::string> install_command;
+  // The privileged install step: given the package file, the offered version and the signature.
+  std::string install_helper;
 };
 
 // The compiled-in configuration: the feed on the CDN host, the update key, this build's version
-// and install command.
+// and install helper.
 UpdaterSettings compiled_updater_settings();
 
 // Reads the feed with one HTTPS client and its request time-out.
@@ -57,9 +56,9 @@ class UpdaterService {
   // verified package bytes.
   Result<std::string> download(const Update& update, const ChunkObserver& on_chunk) const;
 
-  // Installs verified package bytes. Blocks until the installer ends: call it from the blocking
-  // pool only.
-  Result<void> install(std::string_view package) const;
+  // Installs the update's downloaded package; the install helper checks it again where no other
+  // user can change it. Blocks until the helper ends: call it from the blocking pool only.
+  Result<void> install(const Update& update, std::string_view package) const;
 
  private:
   UpdaterSettings settings_;

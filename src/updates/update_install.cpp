@@ -96,7 +96,8 @@ asio::awaitable<CommandResult> update_install(Updates& updates, const shell::Cal
   }
 
   set_update_status(updates, kPhaseInstalling, std::nullopt, "");
-  auto installed = co_await on_blocking_pool(runtime, [&] { return updater.install(**package); });
+  auto installed =
+      co_await on_blocking_pool(runtime, [&] { return updater.install(update, **package); });
   if (!installed) co_return fail_attempt(updates, broker, kInstallUnfinished);
   if (!*installed) co_return fail_attempt(updates, broker, kInstallFailed);
 

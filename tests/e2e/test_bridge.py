@@ -6,7 +6,7 @@ import unittest
 from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.servers import HttpsServer, Route
-from tests.e2e.harness.stack_files import hosts
+from tests.e2e.harness.stack_files import STANDIN_PROGRAM, hosts
 
 # Addresses the shell loads but where the bridge must stay away, each with a declaration; the
 # first ones are allowed routes with a missing or wrong declaration.
@@ -32,7 +32,7 @@ def run_page(page, results=1, **routes):
     served = {"/market": Route(page), **{path: Route(body) for path, body in routes.items()},
               "/fixture-checks.js": Route(fixture("bridge", "checks.js"), "text/javascript")}
     with HttpsServer(hosts()["MARKET_HOST"], served) as server, Desktop() as desktop:
-        desktop.start_program()
+        desktop.start_program(binary=STANDIN_PROGRAM)
         desktop.wait_for_window()
         return [server.result(timeout=60) for _ in range(results)]
 

@@ -8,7 +8,7 @@ from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.pixels import WindowImage
 from tests.e2e.harness.servers import HttpsServer, Route
-from tests.e2e.harness.stack_files import build_dir, hosts
+from tests.e2e.harness.stack_files import STANDIN_PROGRAM, build_dir, hosts
 
 CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
 MARKET_GREEN = (34, 170, 102)
@@ -36,7 +36,7 @@ def save(desktop, name):
 class Relay(unittest.TestCase):
     def test_requests_answers_refusals_and_cancellations(self):
         with market("relay") as server, Desktop() as desktop:
-            desktop.start_program()
+            desktop.start_program(binary=STANDIN_PROGRAM)
             desktop.wait_for_window()
             result = server.result(timeout=60)
 
@@ -69,7 +69,7 @@ class Relay(unittest.TestCase):
 class FocusLoss(unittest.TestCase):
     def test_focus_loss_cancels_and_visibility_follows_the_focus(self):
         with market("focus") as server, Desktop() as desktop:
-            desktop.start_program()
+            desktop.start_program(binary=STANDIN_PROGRAM)
             window = desktop.wait_for_window()
             desktop.xdotool("windowactivate", "--sync", window)
             self.assertEqual(server.result(timeout=60), {"phase": "holding"})
@@ -94,7 +94,7 @@ class FocusLoss(unittest.TestCase):
 class Popover(unittest.TestCase):
     def test_popover_is_transparent_takes_no_input_while_hidden_and_shows_and_hides(self):
         with market("popover") as server, Desktop() as desktop:
-            desktop.start_program()
+            desktop.start_program(binary=STANDIN_PROGRAM)
             window = desktop.wait_for_window()
             desktop.xdotool("windowactivate", "--sync", window)
             created = server.result(timeout=60)

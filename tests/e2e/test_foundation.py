@@ -1,7 +1,6 @@
 """The program's window, command bridge, second launch and exit statuses."""
 import os
 import subprocess
-import time
 import unittest
 
 from tests.e2e.harness.desktop import Desktop
@@ -60,13 +59,13 @@ class Lifecycle(unittest.TestCase):
             window = desktop.wait_for_window()
             server.result()
             desktop.xdotool("windowminimize", "--sync", window)
+            desktop.wait_until(lambda: desktop.window_state(window) == "Iconic", "minimised")
             second = desktop.start_program("https://example.com/ignored", "--flag")
             self.assertEqual(second.wait(timeout=20), 0)
             self.assertEqual(second.stderr_text(), "")
-            deadline = time.time() + 10
-            while time.time() < deadline and desktop.xdotool("getactivewindow") != window:
-                time.sleep(0.2)
-            self.assertEqual(desktop.xdotool("getactivewindow"), window)
+            desktop.wait_until(lambda: desktop.window_state(window) == "Normal"
+                               and desktop.xdotool("getactivewindow") == window,
+                               "unminimised and focused")
             self.assertIsNone(first.poll())
             self.assertEqual(desktop.xdotool("search", "--onlyvisible", "--name", "^quillmarket$"), window)
 

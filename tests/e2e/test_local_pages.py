@@ -10,7 +10,7 @@ import unittest
 from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.servers import HttpsServer, Route
-from tests.e2e.harness.stack_files import build_dir, hosts
+from tests.e2e.harness.stack_files import STANDIN_PROGRAM, build_dir, hosts
 
 ASSETS = ["/wallet.html", "/index.html", "/wallet.js", "/wallet.css", "/market-wallet.css", "/cat.svg",
           "/Supreme.ttf", "/ClashDisplay.ttf", "/updater.html", "/updater.js", "/updater.css",
@@ -18,7 +18,9 @@ ASSETS = ["/wallet.html", "/index.html", "/wallet.js", "/wallet.css", "/market-w
 
 
 def script_hash(name):
-    with open(os.path.join(build_dir(), "dist", name), "rb") as f:
+    # The stand-in program serves the stand-in build of the wallet page's script.
+    built = os.path.join("standin", name) if name == "wallet.js" else name
+    with open(os.path.join(build_dir(), "dist", built), "rb") as f:
         return "'sha256-" + base64.b64encode(hashlib.sha256(f.read()).digest()).decode() + "'"
 
 
@@ -36,7 +38,7 @@ def run_plan(plan):
     """What the stand-in wallet page answers for a request carrying the plan."""
     page = Route(fixture("local", "market.html", plan=json.dumps(plan)))
     with HttpsServer(hosts()["MARKET_HOST"], {"/market": page}) as server, Desktop() as desktop:
-        desktop.start_program()
+        desktop.start_program(binary=STANDIN_PROGRAM)
         desktop.wait_for_window()
         return server.result(timeout=60)
 

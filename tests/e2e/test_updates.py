@@ -14,7 +14,7 @@ from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.pixels import WindowImage
 from tests.e2e.harness.servers import HttpsServer, Route
-from tests.e2e.harness.stack_files import build_dir, hosts, stack_file
+from tests.e2e.harness.stack_files import STANDIN_PROGRAM, build_dir, hosts, stack_file
 
 VERSION = "0.1.3"
 FEED_PATH = "/quillchain/desktop/stable/latest.json"
@@ -34,15 +34,16 @@ def dpkg_root():
     return stack_file("dpkg-root")
 
 
-def build_package(work, name, preinst=None):
-    """A tiny Debian package of this version; `preinst` is its pre-installation script."""
+def build_package(work, name, preinst=None, version=VERSION):
+    """A tiny Debian package, of the feed's version unless told; `preinst` is its pre-installation
+    script."""
     tree = os.path.join(work, name)
     os.makedirs(os.path.join(tree, "DEBIAN"))
     os.makedirs(os.path.join(tree, "usr", "share", "quillmarket"))
     with open(os.path.join(tree, "usr", "share", "quillmarket", "release"), "w") as f:
-        f.write(f"{name} {VERSION}\n")
+        f.write(f"{name} {version}\n")
     with open(os.path.join(tree, "DEBIAN", "control"), "w") as f:
-        f.write(f"Package: quillmarket\nVersion: {VERSION}\nArchitecture: all\n"
+        f.write(f"Package: quillmarket\nVersion: {version}\nArchitecture: all\n"
                 "Maintainer: quillmarket tests <tests@example.invalid>\nDescription: update test package\n")
     if preinst:
         script = os.path.join(tree, "DEBIAN", "preinst")
@@ -115,8 +116,12 @@ class Window(WindowImage):
         super().__init__(desktop, window)
         self.top = self.height - BANNER_HEIGHT
 
-    def banner_shown(self):
-        return self.near(10, self.height - 40, BANNER) and self.near(10, self.top - 1, MARKET)
+    def banner_drawn(self):
+        """Shown and painted whole: its first paint can come before its border and button, and a
+        click placed from an image without the button would miss it."""
+        return (self.near(10, self.height - 40, BANNER) and self.near(10, self.top - 1, MARKET)
+                and self.near(10, self.top, BORDER) and self.install_button()[2] is True
+                and self.text_lines() == 1)
 
     def install_button(self):
         """(left, right, enabled) of the install button, the rightmost accent run above its text;
@@ -199,13 +204,13 @@ class UpdateFlow(unittest.TestCase):
         with open(package, "rb") as f:
             cdn = Cdn(f.read(), signature(other))
         with market_server() as market, cdn, Desktop() as desktop:
-            process = desktop.start_program()
+            process = desktop.start_program(binary=STANDIN_PROGRAM)
             window = desktop.wait_for_window()
             desktop.xdotool("windowactivate", "--sync", window)
             market.result(timeout=60)
 
             # Docked along the bottom: 76 px of banner under the market view, which ends just above.
-            available = wait_for(desktop, window, Window.banner_shown, "the banner")
+            available = wait_for(desktop, window, Window.banner_drawn, "the banner")
             save(desktop, "available")
             self.assertTrue(available.near(10, available.top, BORDER))
             self.assertTrue(available.near(available.width // 2, available.top - 1, MARKET))
@@ -250,12 +255,12 @@ class UpdateFlow(unittest.TestCase):
         with open(package, "rb") as f:
             cdn = Cdn(f.read(), signature(package))
         with market_server() as market, cdn, Desktop() as desktop:
-            process = desktop.start_program()
+            process = desktop.start_program(binary=STANDIN_PROGRAM)
             window = desktop.wait_for_window()
             desktop.xdotool("windowactivate", "--sync", window)
             first_load = market.result(timeout=60)["loaded"]
             first_children = running_children(process.pid)
-            available = wait_for(desktop, window, Window.banner_shown, "the banner")
+            available = wait_for(desktop, window, Window.banner_drawn, "the banner")
             self.assertEqual(step(market, "hold"), {"step": "hold", "held": True})
             recovery = os.path.join(desktop.home, ".local", "share", "com.quillmarket.desktop", "recovery")
             os.makedirs(recovery)

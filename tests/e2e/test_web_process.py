@@ -16,7 +16,7 @@ from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.pixels import WindowImage
 from tests.e2e.harness.servers import HttpsServer, Route
-from tests.e2e.harness.stack_files import build_dir, hosts
+from tests.e2e.harness.stack_files import STANDIN_PROGRAM, build_dir, hosts
 
 CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
 MARKET_GREEN = (34, 170, 102)
@@ -42,19 +42,22 @@ def web_processes(program):
     return found
 
 
-def wait_for(condition, what, timeout=60):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError(f"{what} within {timeout} s")
+def wait_for_value(desktop, read, what):
+    """Waits until read() gives a true value, and gives that."""
+    value = None
+
+    def given():
+        nonlocal value
+        value = read()
+        return value
+
+    desktop.wait_until(given, what)
+    return value
 
 
-def new_process(program, known):
+def new_process(desktop, program, known):
     """Waits for the one web process that is not among `known`."""
-    fresh = wait_for(lambda: web_processes(program) - known, "a new web process")
+    fresh = wait_for_value(desktop, lambda: web_processes(program) - known, "a new web process")
     if len(fresh) != 1:
         raise AssertionError(f"more than one new web process: {fresh}")
     return fresh.pop()
@@ -102,7 +105,7 @@ class Stack:
 
 
 def start(stack, desktop):
-    program = desktop.start_program()
+    program = desktop.start_program(binary=STANDIN_PROGRAM)
     window = desktop.wait_for_window()
     desktop.xdotool("windowactivate", "--sync", window)
     return program, window
@@ -113,10 +116,10 @@ class MarketCrash(unittest.TestCase):
         with Stack("market_crash") as stack, Desktop() as desktop:
             program, window = start(stack, desktop)
             self.assertEqual(stack.market.result(), {"phase": "loaded"})
-            first_market = new_process(program, set())
+            first_market = new_process(desktop, program, set())
             stack.go("request")
             first_hold = stack.wallet.result()
-            wallet = new_process(program, {first_market})
+            wallet = new_process(desktop, program, {first_market})
 
             kill(first_market)
             first_killed = time.monotonic()
@@ -124,21 +127,22 @@ class MarketCrash(unittest.TestCase):
             self.assertEqual(stack.wallet.result(), {"cancelled": first_hold["held"]})
             self.assertEqual(stack.market.result(), {"phase": "loaded"})
             second_hold = stack.wallet.result()
-            second_market = new_process(program, {first_market, wallet})
+            second_market = new_process(desktop, program, {first_market, wallet})
 
             kill(second_market)
             self.assertLess(time.monotonic() - first_killed, 60,
                             "the machine was too slow to crash the page twice within a minute")
             self.assertEqual(stack.wallet.result(), {"cancelled": second_hold["held"]})
             # Within the minute: a notice instead of a reload.
-            button = wait_for(lambda: find_button(WindowImage(desktop, window)), "the reload button")
+            button = wait_for_value(desktop, lambda: find_button(WindowImage(desktop, window)),
+                                    "the reload button shown")
             desktop.screenshot(os.path.join(build_dir(), "e2e-web-process-notice.png"))
             self.assertEqual(web_processes(program), {wallet})
             self.assertTrue(stack.market.results.empty())
 
             desktop.xdotool("mousemove", "--window", window, str(button[0]), str(button[1]), "click", "1")
             self.assertEqual(stack.market.result(), {"phase": "loaded"})
-            wait_for(lambda: find_button(WindowImage(desktop, window)) is None, "the notice to go")
+            desktop.wait_until(lambda: find_button(WindowImage(desktop, window)) is None, "the notice gone")
             self.assertEqual(len(web_processes(program) - {wallet}), 1)
 
 
@@ -147,10 +151,10 @@ class WalletCrash(unittest.TestCase):
         with Stack("wallet_crash") as stack, Desktop() as desktop:
             program, window = start(stack, desktop)
             self.assertEqual(stack.market.result(), {"phase": "loaded"})
-            market = new_process(program, set())
+            market = new_process(desktop, program, set())
             stack.go("request")
             held = stack.wallet.result()
-            wallet = new_process(program, {market})
+            wallet = new_process(desktop, program, {market})
 
             kill(wallet)
             result = stack.market.result()
@@ -186,7 +190,7 @@ class UndeliveredMessage(unittest.TestCase):
 
 
 class MessageText(unittest.TestCase):
-    def test_deep_and_proto_messages_reach_the_wallet_page_as_json(self):
+    def test_deep_requests_leave_the_relay_open_and_proto_keys_reach_the_wallet_page(self):
         with Stack("message_text") as stack, Desktop() as desktop:
             start(stack, desktop)
             result = stack.market.result()

@@ -12,6 +12,7 @@ quill_unit_test(broker_relay_tests
     ${CMAKE_CURRENT_LIST_DIR}/broker_relay_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/broker_concurrency_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/broker_page_loss_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/broker_relay_interleavings_test.cpp
   LIBS quill_broker_core quill_platform
   LABELS broker tsan)
 

@@ -111,6 +111,14 @@ class FakeHost final : public WalletHost {
   FakeHost() = default;
 
   bool web_view_exists(std::string_view label) override {
+    if (label == kWalletLabel) {
+      std::function<void()> hook;
+      {
+        std::lock_guard lock(mutex_);
+        hook = wallet_lookup_hook_;
+      }
+      if (hook) hook();
+    }
     std::lock_guard lock(mutex_);
     return label == kMarketLabel ? state_.market_view : label == kWalletLabel && state_.wallet_view;
   }
@@ -167,6 +175,12 @@ class FakeHost final : public WalletHost {
     std::lock_guard lock(mutex_);
     change(state_);
   }
+  // Runs on the requesting thread, holding no lock, each time the broker asks whether the wallet
+  // view exists: after a request's first checks, before it looks for the page's channel.
+  void on_wallet_lookup(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    wallet_lookup_hook_ = std::move(hook);
+  }
   bool wait_for_adds(int count) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, kHangGuard, [&] { return state_.adds >= count; });
@@ -186,16 +200,17 @@ class FakeHost final : public WalletHost {
   std::mutex mutex_;
   std::condition_variable changed_;
   State state_;
+  std::function<void()> wallet_lookup_hook_;
   std::function<void(WalletHost&)> on_page_lost_;
 };
 
 // A coroutine takes its inputs as parameters: a lambda's captures would not outlive its start.
-inline asio::awaitable<void> run_request(shell::FixedCallingView caller, Broker& broker,
-                                         WalletHost& host, std::string method,
+inline asio::awaitable<void> run_request(std::shared_ptr<const shell::CallingView> caller,
+                                         Broker& broker, WalletHost& host, std::string method,
                                          nlohmann::ordered_json params, RelayTimeouts timeouts,
                                          std::shared_ptr<std::promise<Reply>> promise,
                                          std::shared_ptr<std::latch> running) {
-  promise->set_value(co_await wallet_request(caller, broker, host, std::move(method),
+  promise->set_value(co_await wallet_request(*caller, broker, host, std::move(method),
                                              std::move(params), timeouts));
   running->count_down();
 }
@@ -211,6 +226,13 @@ class RelayFixture : public ::testing::Test {
   std::future<Reply> request_from(shell::FixedCallingView caller, std::string method,
                                   nlohmann::ordered_json params,
                                   RelayTimeouts timeouts = {kNever, kNever, kNever}) {
+    return request_as(std::make_shared<shell::FixedCallingView>(std::move(caller)),
+                      std::move(method), std::move(params), timeouts);
+  }
+
+  std::future<Reply> request_as(std::shared_ptr<const shell::CallingView> caller,
+                                std::string method, nlohmann::ordered_json params,
+                                RelayTimeouts timeouts = {kNever, kNever, kNever}) {
     auto promise = std::make_shared<std::promise<Reply>>();
     auto future = promise->get_future();
     auto running = std::make_shared<std::latch>(1);

@@ -55,7 +55,7 @@ TEST(StrictParse, KeepsNumberKinds) {
 
 TEST(StrictParse, PolicyLetsChosenObjectsRepeatKeys) {
   // Objects under "m" (or at index 1 of the top-level array) are maps: the later value wins.
-  RepeatedKeyPolicy maps = [](std::span<const JsonPathStep> path) {
+  RepeatedKeyPolicy maps = [](std::span<const JsonPathStep> path, std::string_view) {
     if (path.size() != 2) return false;
     const auto* key = std::get_if<std::string>(&path[1]);
     const auto* index = std::get_if<std::size_t>(&path[1]);

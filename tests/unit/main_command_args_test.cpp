@@ -130,6 +130,21 @@ TEST(CommandArgs, ChannelsAreThePrefixAndANumber) {
   }
 }
 
+TEST(CommandArgs, AnArgumentWithARepeatedKeyIsRefusedByEveryReader) {
+  auto invocation = call("wallet_result", {{"failure", nullptr}, {"id", 1}});
+  invocation.unreadable_args = {{"failure", "duplicate field `code`"},
+                                {"id", "duplicate field `x`"}};
+  const std::string reason =
+      "invalid args `failure` for command `wallet_result`: duplicate field "
+      "`code`";
+  EXPECT_EQ(wallet_error_arg(invocation, "failure").error(), reason);
+  EXPECT_EQ(optional_json_arg(invocation, "failure").error(), reason);
+  EXPECT_EQ(optional_text_arg(invocation, "failure").error(), reason);
+  EXPECT_EQ(json_arg(invocation, "failure").error(), reason);
+  EXPECT_EQ(u64_arg(invocation, "id").error(),
+            "invalid args `id` for command `wallet_result`: duplicate field `x`");
+}
+
 TEST(WalletErrorJson, WritesCodeThenMessage) {
   EXPECT_EQ(serialize_wallet_error(wallet_cancelled_error()).dump(),
             R"({"code":4001,"message":"Wallet request cancelled."})");

@@ -4,6 +4,7 @@ quill_unit_test(policy_tests
     ${CMAKE_CURRENT_LIST_DIR}/policy_hex_checks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/policy_caller_guards_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/policy_external_link_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/policy_inert_document_test.cpp
   LIBS quill_policy
   LABELS policy)
 

@@ -1,10 +1,15 @@
 quill_unit_test(shell_tests
   SOURCES shell_grants_test.cpp shell_assets_test.cpp shell_main_thread_test.cpp
-  LIBS quill_main PkgConfig::SODIUM
+  LIBS quill_main quill_assets PkgConfig::SODIUM
   LABELS shell)
 
 # Needs a display: runs under Xvfb.
 add_executable(local_scheme_test ${CMAKE_SOURCE_DIR}/tests/shell/local_scheme_test.cpp)
-target_link_libraries(local_scheme_test PRIVATE quill_main GTest::gtest GTest::gtest_main)
+target_link_libraries(local_scheme_test PRIVATE quill_main quill_assets GTest::gtest GTest::gtest_main)
 add_test(NAME local_scheme COMMAND xvfb-run -a $<TARGET_FILE:local_scheme_test>)
 set_tests_properties(local_scheme PROPERTIES LABELS "shell;display")
+
+quill_unit_test(page_call_tests
+  SOURCES shell_page_call_test.cpp
+  LIBS quill_page_call
+  LABELS shell)

@@ -74,9 +74,12 @@ std::vector<SeenItem> items_seen_by_secret_tool() {
 
 void store_with_secret_tool(const std::string& secret,
                             const std::map<std::string, std::string>& attributes) {
-  std::string command = "printf %s " + quoted(secret) + " | secret-tool store --label=other";
-  for (const auto& [name, value] : attributes) command += " " + quoted(name) + " " + quoted(value);
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  // A stream, not literal + string: GCC 12 at -O3 reports a bogus overlap (-Wrestrict) for that.
+  std::ostringstream command;
+  command << "printf %s " << quoted(secret) << " | secret-tool store --label=other";
+  for (const auto& [name, value] : attributes)
+    command << " " << quoted(name) << " " << quoted(value);
+  ASSERT_EQ(std::system(command.str().c_str()), 0) << command.str();
 }
 
 // Drives gnome-keyring over D-Bus from outside the code under test: the Secret Service's Lock,

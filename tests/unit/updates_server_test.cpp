@@ -1,6 +1,6 @@
 // The update flow against a real HTTPS server on the CDN test host, with packages built by
-// dpkg-deb, signed by minisign and installed by dpkg into a scratch root. Runs in a network
-// namespace of its own (tests/updates/run_isolated.sh).
+// dpkg-deb, signed by minisign with the test stack's key and installed by the install helper into
+// a scratch dpkg root. Runs in a network namespace of its own (tests/updates/run_isolated.sh).
 
 #include <gtest/gtest.h>
 
@@ -39,10 +39,10 @@ class UpdateFlow : public ::testing::Test {
     www = scratch / "www";
     fs::create_directories(www / "quillchain/desktop/stable");
     fs::create_directories(www / ("quillchain/desktop/" + std::string(kVersion)));
-    key = MinisignKey::generate(scratch, "release");
     build_package();
     publish_feed(kVersion);
-    make_dpkg_root();
+    // The helper's install command (the stack's install-package.sh) installs here.
+    setenv("QUILL_TEST_DPKG_ROOT", (scratch / "root").c_str(), 1);
     shell.inner = PhysicalSize{1440, 900};
     shell.scale = 1.0;
     shell.views["market"] = {};
@@ -74,31 +74,13 @@ class UpdateFlow : public ::testing::Test {
     write_file(www / "quillchain/desktop/stable/latest.json", feed.dump());
   }
 
-  void make_dpkg_root() {
-    fs::create_directories(scratch / "admin/updates");
-    fs::create_directories(scratch / "admin/info");
-    write_file(scratch / "admin/status", "");
-    fs::create_directories(scratch / "inst");
-  }
-
-  std::vector<std::string> dpkg_command() const {
-    return {"dpkg",
-            "--admindir=" + (scratch / "admin").string(),
-            "--instdir=" + (scratch / "inst").string(),
-            "--log=" + (scratch / "dpkg.log").string(),
-            "--force-not-root",
-            "--force-script-chrootless",
-            "-i",
-            "{}"};
-  }
-
-  updater::UpdaterService service(std::vector<std::string> install_command = {}) const {
+  updater::UpdaterService service(std::string install_helper = QUILL_INSTALL_HELPER_BINARY) const {
     return updater::UpdaterService(updater::UpdaterSettings{
-        cdn_url("/quillchain/desktop/stable/latest.json"), base64_of_file(key.public_key), "0.1.2",
-        install_command.empty() ? dpkg_command() : std::move(install_command)});
+        cdn_url("/quillchain/desktop/stable/latest.json"),
+        std::string(deployment::kUpdatePublicKey), "0.1.2", std::move(install_helper)});
   }
 
-  bool installed() const { return fs::exists(scratch / "inst/usr/share/quill-test/hello.txt"); }
+  bool installed() const { return fs::exists(scratch / "root/usr/share/quill-test/hello.txt"); }
 
   // co_spawn wants a default-constructible result, which a Result is not.
   template <class T>
@@ -132,7 +114,8 @@ class UpdateFlow : public ::testing::Test {
   }
 
   fs::path scratch, www;
-  MinisignKey key;
+  const MinisignKey key{fs::path(QUILL_TEST_STACK_DIR) / "update.key",
+                        fs::path(QUILL_TEST_STACK_DIR) / "update.pub"};
   std::string signature;
   std::optional<HttpsServer> server;
   platform::Runtime runtime{2, 2};
@@ -263,7 +246,7 @@ TEST_F(UpdateFlow, WaitsForTheWalletAndGivesUpAtTheLimit) {
 }
 
 TEST_F(UpdateFlow, AFailedInstallClearsTheFlags) {
-  const auto updater = service({"false", "{}"});
+  const auto updater = service("false");
   find_update(updater);
   install(updater);
   EXPECT_EQ(status().message, "Could not install. Check app permissions and retry.");

@@ -19,5 +19,11 @@ def hosts():
     return values
 
 
-def program():
-    return os.path.join(build_dir(), "src", "main", "quillmarket")
+# The program with the real wallet page, and the test build's second program, whose wallet page is
+# the stand-in that the broker tests steer through their requests.
+PROGRAM = "quillmarket"
+STANDIN_PROGRAM = "quillmarket-standin"
+
+
+def program(name=PROGRAM):
+    return os.path.join(build_dir(), "src", "main", name)

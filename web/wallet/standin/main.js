@@ -11,6 +11,8 @@
 //   { reload: url } answers, then loads this page again, which POSTs { silent: true } to url and
 //     never registers its channel.
 // A request without a plan is held until a cancel message arrives.
+import { table } from '../../assets.json';
+
 const shell = window.__QUILL_SHELL__;
 const held = new Map();
 const silent = new URLSearchParams(location.search).get('silent');
@@ -41,11 +43,7 @@ function draw_panel() {
   document.body.append(panel);
 }
 
-const ASSETS = [
-  '/wallet.html', '/index.html', '/wallet.js', '/wallet.css', '/market-wallet.css', '/cat.svg',
-  '/Supreme.ttf', '/ClashDisplay.ttf', '/updater.html', '/updater.js', '/updater.css',
-  '/bridge.js', '/metrics.js',
-];
+const ASSETS = table.map((asset) => asset.path);
 
 // Fetches every asset from this page's own origin and adds an inline script; reports how each
 // fetch ended, whether the inline script ran and the policy violations seen.

@@ -1,0 +1,21 @@
+#include "main/test_command_log.h"
+
+#include <fstream>
+
+#include "platform/app_paths.h"
+
+namespace quill::commands {
+
+void log_test_command(const shell::Invocation& call) {
+  const auto directory = platform::application_data_directory();
+  if (directory.empty()) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(directory, ignored);
+  std::ofstream log(directory / "test-commands.jsonl", std::ios::app);
+  nlohmann::ordered_json line = {{"view", call.caller ? call.caller->label() : ""},
+                                 {"command", call.command},
+                                 {"args", call.args}};
+  log << line.dump() << '\n';
+}
+
+}  // namespace quill::commands

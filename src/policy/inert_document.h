@@ -1,0 +1,11 @@
+#pragma once
+
+#include "policy/parsed_url.h"
+
+namespace quill::policy {
+
+// about:blank and about:srcdoc: documents that a page writes itself into its frames, which load
+// nothing from anywhere.
+bool is_inert_document(const ParsedUrl& url);
+
+}  // namespace quill::policy

@@ -1,0 +1,192 @@
+"""The real wallet page driven as a user would: a market page that sends the requests a test
+queues, the program with gnome-keyring and the chain, real X keys and clicks, and the test build's
+log of every command the shell received."""
+import json
+import os
+import queue
+import subprocess
+import time
+
+from .chain import Chain
+from .desktop import Desktop
+from .fixtures import fixture
+from .keyring import start_keyring
+from .pixels import WindowImage
+from .servers import HttpsServer, Route
+from .stack_files import build_dir, hosts
+
+MARKET_GREEN = (34, 170, 102)
+VIEM_CHECK = os.path.join(os.path.dirname(__file__), "viem_check.mjs")
+
+
+def viem(op, **request):
+    """Asks viem in node (see viem_check.mjs)."""
+    done = subprocess.run(["node", VIEM_CHECK], input=json.dumps({"op": op, **request}), capture_output=True,
+                          text=True, check=True, timeout=120)
+    return json.loads(done.stdout)
+
+
+class QueuedRequests:
+    """The /__next route: each fetch takes the next queued request, or null."""
+    content_type = "application/json"
+    status = 200
+    headers = {}
+
+    def __init__(self):
+        self.queue = queue.Queue()
+
+    @property
+    def body(self):
+        try:
+            return json.dumps(self.queue.get_nowait()).encode()
+        except queue.Empty:
+            return b"null"
+
+
+class WalletRun:
+    """One test's desktop, keyring, chain and market page; the program is started by start()."""
+
+    def __init__(self, name):
+        self.name = name
+        self.requests = QueuedRequests()
+        self.outcomes = {}
+        self.shots = 0
+        # The command log outlives a program run; the wallet's commands count from the latest start.
+        self.log_start = 0
+
+    def __enter__(self):
+        self.chain = Chain().__enter__()
+        self.market = HttpsServer(hosts()["MARKET_HOST"], {
+            "/market": Route(fixture("wallet", "market.html")), "/__next": self.requests}).__enter__()
+        self.desktop = Desktop().__enter__()
+        # A key held past the repeat delay on a loaded machine would type twice.
+        subprocess.run(["xset", "r", "off"], env=self.desktop.env(), check=True, timeout=30)
+        start_keyring(self.desktop)
+        return self
+
+    def __exit__(self, *exc):
+        self.desktop.__exit__(*exc)
+        self.market.__exit__(*exc)
+        self.chain.__exit__(*exc)
+
+    # The program
+
+    def start(self):
+        self.outcomes.pop("ready", None)
+        self.log_start = len(self.commands())
+        self.process = self.desktop.start_program()
+        self.window = self.desktop.wait_for_window()
+        self.desktop.xdotool("windowactivate", "--sync", self.window)
+        self.outcome("ready")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=60)
+
+    # The market page
+
+    def send(self, tag, method, params=()):
+        self.requests.queue.put({"tag": tag, "method": method, "params": list(params)})
+
+    def outcome(self, tag, timeout=120):
+        deadline = time.time() + timeout
+        while tag not in self.outcomes:
+            result = self.market.result(timeout=max(0.1, deadline - time.time()))
+            self.outcomes[result.pop("tag")] = result
+        return self.outcomes.pop(tag)
+
+    def request(self, tag, method, params=()):
+        self.send(tag, method, params)
+        return self.outcome(tag)
+
+    def events(self):
+        return self.request("events", "")["events"]
+
+    # What the shell received
+
+    def commands(self):
+        path = os.path.join(self.desktop.home, ".local", "share", "com.quillmarket.desktop", "test-commands.jsonl")
+        try:
+            with open(path) as log:
+                return [json.loads(line) for line in log]
+        except FileNotFoundError:
+            return []
+
+    def wallet_commands(self, name=None):
+        return [c for c in self.commands()[self.log_start:] if c["view"] == "wallet" and (name is None or c["command"] == name)]
+
+    def wait_for_command(self, name, args=None, after=0, timeout=120):
+        """Waits for the wallet page's next command `name` (with these args) past the first
+        `after` of that name; gives how many of that name there are then."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.wallet_commands(name)
+            if any(args is None or c["args"] == args for c in found[after:]):
+                return len(found)
+            time.sleep(0.05)
+        seen = [(c["view"], c["command"]) for c in self.commands()[self.log_start:]]
+        self.shot("timed-out")
+        raise AssertionError(f"the wallet page did not send {name} {args} within {timeout} s; the shell got {seen}")
+
+    def screens_drawn(self):
+        # Every screen turns content protection off as it is drawn.
+        return len(self.wallet_commands("wallet_protection"))
+
+    def wait_for_screen(self, drawn_before, protected=False, since=None):
+        """Waits for the screen drawn after the first `drawn_before`; a screen that shows or takes
+        the secret then turns protection on. With `since` (the window's image before the step),
+        also waits until the window shows something else and holds still."""
+        self.wait_for_command("wallet_protection", {"protected": False}, after=drawn_before)
+        if protected:
+            self.wait_for_command("wallet_protection", {"protected": True}, after=drawn_before)
+        if since is not None:
+            self.wait_for_repaint(since)
+
+    def image(self):
+        return WindowImage(self.desktop, self.window)
+
+    def wait_for_repaint(self, before, timeout=60):
+        """Waits until the window differs from `before` (if given) and holds still."""
+        deadline = time.time() + timeout
+        previous = None
+        while time.time() < deadline:
+            current = self.image().rgb
+            if (before is None or current != before.rgb) and current == previous:
+                return
+            previous = current
+            time.sleep(0.3)
+        raise AssertionError(f"the window did not change within {timeout} s")
+
+    # The window
+
+    def wait_for_popover(self, shown=True, timeout=60):
+        """Waits until the wallet popover covers the market page's middle (or no longer does)."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            image = WindowImage(self.desktop, self.window)
+            if image.near(image.width // 2, image.height // 2, MARKET_GREEN) != shown:
+                return
+            time.sleep(0.1)
+        raise AssertionError(f"the wallet popover was not {'shown' if shown else 'hidden'} within {timeout} s")
+
+    def keys(self, *names):
+        for key in names:
+            self.desktop.xdotool("key", "--clearmodifiers", key)
+
+    def type(self, text):
+        before = self.image()
+        self.desktop.xdotool("type", "--delay", "15", text)
+        self.wait_for_repaint(before)
+
+    def click_corner(self):
+        """A click on the scrim, outside the dialog, near the window's lower right corner."""
+        image = WindowImage(self.desktop, self.window)
+        self.desktop.xdotool("mousemove", "--window", self.window, str(image.width - 30),
+                             str(image.height - 30), "click", "1")
+
+    def shot(self, screen):
+        """A screenshot of the whole display once the window holds still."""
+        self.wait_for_repaint(None)
+        self.shots += 1
+        return self.desktop.screenshot(
+            os.path.join(build_dir(), f"e2e-wallet-{self.name}-{self.shots:02d}-{screen}.png"))

@@ -1,0 +1,85 @@
+"""The real wallet page's session across program starts: import a phrase and a private key by
+typing them, the session restored from the active marker (and not after a disconnect), removal,
+and a locked keyring at start."""
+import unittest
+
+from tests.e2e.harness.keyring import lock_keyring
+from tests.e2e.harness.wallet import WalletRun
+
+# The well-known development phrase and anvil's second account's key.
+PHRASE = "test test test test test test test test test test test junk"
+PHRASE_ADDRESS = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"
+KEY = "0x59c6995e998f97a5a0044966f0945389dc9e86dae88c7a8412f4603b6b78690d"
+KEY_ADDRESS = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8"
+CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
+VAULT_KEY = "quillmarket.wallet.v1"
+
+
+class Session(unittest.TestCase):
+    def import_secret(self, run, text):
+        """From the "Your local wallet" screen: Import wallet, type the secret, Import wallet."""
+        drawn, before = run.screens_drawn(), run.image()
+        run.keys("Tab", "Return")
+        run.wait_for_screen(drawn, protected=True, since=before)
+        run.type(text)
+        run.shot("restore")
+        run.keys("Tab", "Return")
+
+    def test_import_restore_disconnect_remove_and_locked_keyring(self):
+        with WalletRun("session") as run:
+            run.start()
+            run.send("connect", "eth_requestAccounts")
+            run.wait_for_screen(0)
+            run.wait_for_popover()
+            # Capitals and doubled blanks are normalised away.
+            self.import_secret(run, "  Test test  TEST test test test test test test test test junk")
+            self.assertEqual(run.outcome("connect")["value"], [PHRASE_ADDRESS])
+            run.stop()
+
+            # Restored from the marker: no dialog needed.
+            run.start()
+            self.assertEqual(run.request("restored", "eth_accounts")["value"], [PHRASE_ADDRESS])
+            self.assertEqual(run.request("disconnect", "quill_disconnect")["value"], None)
+            run.stop()
+
+            # Not restored after a disconnect; the stored wallet is offered, and removed.
+            run.start()
+            self.assertEqual(run.request("after-lock", "eth_accounts")["value"], [])
+            run.send("open", "quill_openWallet")
+            run.wait_for_screen(0)
+            run.wait_for_popover()
+            run.shot("not-connected")
+            drawn, before = run.screens_drawn(), run.image()
+            run.keys("Tab", "Tab", "Return")  # past "Connect wallet" and "Show backup"
+            run.wait_for_screen(drawn, since=before)
+            run.type("REMOVE")
+            run.shot("remove")
+            drawn, before = run.screens_drawn(), run.image()
+            run.keys("Tab", "Return")
+            run.wait_for_screen(drawn, since=before)
+            run.shot("removed")
+            deleted = [c["args"]["key"] for c in run.wallet_commands("storage_delete")]
+            self.assertIn(VAULT_KEY, deleted)
+
+            # The same dialog goes on to import a private key.
+            self.import_secret(run, KEY)
+            self.assertEqual(run.outcome("open")["value"], KEY_ADDRESS)
+            self.assertIn(["accountsChanged", [KEY_ADDRESS]], run.events())
+            run.stop()
+
+            # A locked keyring: the page cannot read its marker, shows "Wallet unavailable" and
+            # never registers, so the market's request ends on the broker's side.
+            lock_keyring(run.desktop)
+            run.start()
+            run.send("unavailable", "eth_requestAccounts")
+            run.wait_for_command("wallet_visible", {"visible": True})
+            run.wait_for_popover()
+            run.shot("unavailable")
+            failed = run.outcome("unavailable")
+            self.assertEqual(failed["error"]["message"], "Wallet could not load. Reopen the app.")
+            self.assertGreaterEqual(failed["ms"], 14000)
+            self.assertEqual(run.wallet_commands("wallet_ready"), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,33 @@
+// The one chain the wallet serves and its JSON-RPC read client. The endpoint is build
+// configuration, so the entry module passes it in.
+import { createPublicClient, defineChain, http } from 'viem';
+
+import { page_error } from './errors.js';
+
+export const ROBINHOOD_CHAIN_ID = 4663;
+
+export function define_robinhood_chain(rpc_url) {
+  return defineChain({
+    id: ROBINHOOD_CHAIN_ID,
+    name: 'Robinhood Chain',
+    nativeCurrency: { name: 'Ether', symbol: 'ETH', decimals: 18 },
+    rpcUrls: { default: { http: [rpc_url] } },
+  });
+}
+
+// One retry, 15 s per attempt.
+export function make_chain_client(chain) {
+  return createPublicClient({
+    chain,
+    transport: http(chain.rpcUrls.default.http[0], { retryCount: 1, timeout: 15_000 }),
+  });
+}
+
+// The client's full message names the endpoint and echoes the request body; what goes back to
+// the market page is the endpoint's own message (or the client's short one) and its code.
+export function chain_request_error(error) {
+  const message = [error?.details, error?.shortMessage, error?.message].find(
+    (text) => typeof text === 'string' && text,
+  );
+  return page_error(message ?? 'The chain request failed.', typeof error?.code === 'number' ? error.code : undefined);
+}

@@ -1,0 +1,164 @@
+// The wallet page's EIP-1193 request handler.
+//
+// Host callbacks: account() resolves with the unlocked account connected to the market, or null
+// (after re-reading the shell's context); connect() opens the home dialog and resolves with the
+// connected address; review(record) resolves when the user approves a ReviewRequest; active()
+// and revision() give the market-active flag and the broker epoch last seen; changed(id) hears a
+// chain switch.
+import { chain_request_error, make_chain_client } from './chain.js';
+import { is_plain_object, parse_quantity } from './checks.js';
+import { BUSY_MESSAGE, page_error } from './errors.js';
+import { sign_personal_message, sign_typed_data } from './signing.js';
+
+const SESSION_LIMIT_MS = 120_000;
+
+export const read_only_methods = new Set([
+  'eth_blockNumber',
+  'eth_getBalance',
+  'eth_getCode',
+  'eth_getTransactionCount',
+  'eth_getTransactionByHash',
+  'eth_getTransactionReceipt',
+  'eth_getBlockByNumber',
+  'eth_getBlockByHash',
+  'eth_call',
+  'eth_estimateGas',
+  'eth_gasPrice',
+  'eth_maxPriorityFeePerGas',
+  'eth_feeHistory',
+  'eth_getLogs',
+]);
+
+const unsupported = (method) => page_error(`Unsupported wallet method: ${method}`, 4200);
+
+// Sending transactions and their journal are not handled yet: admitted like every signing
+// request, then refused as unsupported.
+const not_handled_yet = (request, params, method) => {
+  throw unsupported(method);
+};
+
+const signing_methods = new Map([
+  ['quill_transactionSaved', not_handled_yet],
+  ['quill_transactionJournal', not_handled_yet],
+  ['quill_recoverTransaction', not_handled_yet],
+  ['personal_sign', sign_personal_message],
+  ['eth_signTypedData_v4', sign_typed_data],
+  ['eth_signTypedData', sign_typed_data],
+  ['eth_sendTransaction', not_handled_yet],
+]);
+
+function completion() {
+  let complete;
+  const done = new Promise((resolve) => {
+    complete = resolve;
+  });
+  return { done, complete };
+}
+
+export class WalletProvider {
+  #now;
+
+  constructor(chains, host, { now = Date.now } = {}) {
+    if (chains.length === 0) throw page_error('No wallet chains configured.');
+    this.chains = chains;
+    this.host = host;
+    this.chainId = chains[0].id;
+    this.signing = false;
+    this.journalRead = undefined;
+    this.#now = now;
+  }
+
+  async request(method, params, review) {
+    const epoch = this.host.revision();
+    const deadline = this.#now() + SESSION_LIMIT_MS;
+    const guard = ({ limited = true } = {}) => {
+      const changed = !this.host.active() || this.host.revision() !== epoch || (limited && this.#now() > deadline);
+      if (changed) throw page_error('Wallet session changed or expired. Try again.', 4001);
+    };
+    if (!this.host.active()) throw page_error('Open quillmarket to continue.', 4001);
+
+    switch (method) {
+      case 'eth_requestAccounts': {
+        const address = await this.host.connect();
+        guard({ limited: false });
+        return [address];
+      }
+      case 'eth_accounts': {
+        const account = await this.host.account();
+        guard();
+        return account ? [account.address] : [];
+      }
+      case 'eth_chainId':
+        return `0x${this.chainId.toString(16)}`;
+      case 'net_version':
+        return String(this.chainId);
+      case 'wallet_switchEthereumChain':
+      case 'wallet_addEthereumChain':
+        return this.#switch_chain(params, guard);
+      default:
+        break;
+    }
+
+    const chain = this.chains.find((candidate) => candidate.id === this.chainId);
+    const client = make_chain_client(chain);
+    if (read_only_methods.has(method)) {
+      try {
+        return await client.request({ method, params });
+      } catch (error) {
+        throw chain_request_error(error);
+      }
+    }
+    const sign = signing_methods.get(method);
+    if (sign === undefined) throw unsupported(method);
+    return this.#run_signing(method, params, { chain, guard, review: review ?? this.host.review }, sign);
+  }
+
+  async #wait_for_journal(guard) {
+    while (this.journalRead !== undefined) {
+      await this.journalRead.done;
+      guard();
+    }
+  }
+
+  async #switch_chain(params, guard) {
+    await this.#wait_for_journal(guard);
+    if (this.signing) throw page_error(BUSY_MESSAGE);
+    const [target] = params;
+    if (!is_plain_object(target)) throw page_error('Invalid chain.');
+    const id = parse_quantity(target.chainId);
+    const chain = this.chains.find((candidate) => BigInt(candidate.id) === id);
+    if (chain === undefined) throw page_error('This network is not supported by quillmarket.', 4902);
+    this.chainId = chain.id;
+    this.host.changed(chain.id);
+    return null;
+  }
+
+  async #run_signing(method, params, { chain, guard, review }, sign) {
+    await this.#wait_for_journal(guard);
+    if (this.signing) throw page_error(BUSY_MESSAGE, -32002);
+    this.signing = true;
+    const journal = method === 'quill_transactionJournal' ? completion() : undefined;
+    if (journal) this.journalRead = journal;
+    try {
+      const account = await this.host.account();
+      guard();
+      if (!account) throw page_error('Log in to your wallet first.', 4100);
+      const review_step = async (record) => {
+        guard();
+        await review(record);
+        const current = await this.host.account();
+        guard();
+        if (current?.address !== account.address || this.chainId !== chain.id) {
+          throw page_error('Wallet session changed. Try again.', 4001);
+        }
+      };
+      return await sign({ account, chain, guard, review: review_step }, params, method);
+    } finally {
+      this.signing = false;
+      if (journal) {
+        this.journalRead = undefined;
+        journal.complete();
+      }
+    }
+  }
+}

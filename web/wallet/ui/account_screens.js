@@ -1,0 +1,88 @@
+// The home dialog's screens for the stored secret: backup, restore, removal and funding.
+
+import { page_error } from '../errors.js';
+
+const REMOVE_WORD = 'REMOVE';
+
+// dialog: check_context, connect_step(secret) and show_home of the open home dialog.
+export function create_account_screens({ kit, window_calls, page, parse_wallet_secret, write_clipboard }, dialog) {
+  // The recovery phrase or key is shown or typed only with content protection on.
+  const protect = () => window_calls.set_protection(true).catch(() => {});
+
+  function show_backup(secret, done) {
+    const section = kit.show_screen(
+      'Your backup',
+      'Keep this somewhere private. It restores your wallet on the web or another device.',
+    );
+    protect();
+    let box;
+    if (secret.kind === 'mnemonic') {
+      box = kit.make_text_element('ol');
+      for (const word of secret.value.split(' ')) box.append(kit.make_text_element('li', word));
+    } else {
+      box = kit.make_text_element('pre', secret.value);
+    }
+    box.className = 'secret';
+    section.append(box);
+    kit.add_button(section, 'I saved my backup', done);
+  }
+
+  function show_restore() {
+    const section = kit.show_screen('Restore your wallet', 'Enter your recovery phrase or private key.');
+    protect();
+    const text = kit.make_text_element('textarea');
+    text.rows = 5;
+    text.placeholder = 'twelve words … or 0x…';
+    text.autocomplete = 'off';
+    text.spellcheck = false;
+    text.setAttribute('aria-label', 'Recovery phrase or private key');
+    section.append(text);
+    kit.add_button(section, 'Import wallet', async () => {
+      await dialog.check_context();
+      const secret = parse_wallet_secret(text.value);
+      text.value = '';
+      await page.vault.store_wallet_secret(secret);
+      await dialog.connect_step(secret);
+    });
+    kit.add_button(section, 'Back', dialog.show_home, true);
+  }
+
+  function show_remove() {
+    const section = kit.show_screen(
+      'Remove local wallet?',
+      'Your funds stay onchain. You will need your backup to access them again.',
+    );
+    const confirmation = kit.make_text_element('input');
+    confirmation.placeholder = `Type ${REMOVE_WORD}`;
+    confirmation.autocomplete = 'off';
+    confirmation.setAttribute('aria-label', `Type ${REMOVE_WORD}`);
+    section.append(confirmation);
+    const remove = kit.add_button(section, 'Remove wallet', async () => {
+      // Exactly the word: nothing is trimmed or folded.
+      if (confirmation.value !== REMOVE_WORD) throw page_error('Type REMOVE to confirm.');
+      await dialog.check_context();
+      await page.remove_local_wallet();
+      await dialog.show_home();
+    });
+    remove.classList.add('is-danger');
+    kit.add_button(section, 'Keep wallet', dialog.show_home, true);
+  }
+
+  function show_fund(address, back) {
+    const section = kit.show_screen(
+      'Fund your wallet',
+      'Send ETH to this address on Robinhood Chain (4663). It will appear here once confirmed.',
+    );
+    const note = kit.make_text_element(
+      'p',
+      'Use Robinhood Chain as the sending network. ETH on another network will not appear in this balance.',
+    );
+    note.className = 'note';
+    section.append(kit.address_box(address), note);
+    kit.add_button(section, 'Copy address', () => write_clipboard(address));
+    kit.add_button(section, 'Refresh balance', back, true);
+    kit.add_button(section, 'Back to wallet', back, true);
+  }
+
+  return { show_backup, show_restore, show_remove, show_fund };
+}

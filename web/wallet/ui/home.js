@@ -1,0 +1,124 @@
+// The wallet home dialog: create, import, connect, and the connected wallet's profile sheet.
+
+import { create_account_screens } from './account_screens.js';
+import { create_transfer_screens } from './transfer.js';
+import { cancelled_error } from '../errors.js';
+import { HOME_TIMEOUT_MS } from './modal.js';
+import { mount_profile_view } from './profile_sheet.js';
+
+export const FUND_STEPS = ['COPY YOUR ADDRESS', 'SEND ETH ON ROBINHOOD CHAIN', 'REFRESH AFTER CONFIRMATION'];
+
+// open_wallet() resolves with the connected account's address, or rejects with the cancelled
+// error when the dialog is closed, locked or times out.
+export function create_open_wallet(deps) {
+  const { kit, state, run_modal, invoke, page, account_from_secret } = deps;
+  const { refresh_profile, write_clipboard } = deps;
+
+  return function open_wallet() {
+    return run_modal((resolve, reject, is_open) => {
+      const epoch = state.current_epoch;
+      const close = () => reject(cancelled_error());
+
+      // Every step calls this before it changes anything.
+      async function check_context() {
+        const context = await page.refresh_context();
+        if (!is_open() || !context.active || context.epoch !== epoch) throw cancelled_error();
+      }
+
+      async function connect_step(secret) {
+        await check_context();
+        resolve(await page.connect_wallet(secret));
+      }
+
+      const dialog = { check_context, connect_step, show_home };
+      const screens = create_account_screens(deps, dialog);
+      const transfer = create_transfer_screens(deps);
+
+      // Below the section, in the content area itself.
+      const add_close = () => kit.add_button(state.content_element, 'Close', close, true);
+
+      async function create_wallet() {
+        await check_context();
+        const secret = await page.vault.create_wallet_secret();
+        await check_context();
+        // Stored now, connected only once the user has saved the backup.
+        screens.show_backup(secret, () => connect_step(secret));
+      }
+
+      function show_no_wallet() {
+        const section = kit.show_screen(
+          'Your local wallet',
+          'Create a wallet, or restore your web wallet. Buy and open are automatic. Sell asks first.',
+        );
+        kit.add_button(section, 'Create wallet', create_wallet);
+        kit.add_button(section, 'Import wallet', screens.show_restore, true);
+        add_close();
+      }
+
+      function show_not_connected(secret, address) {
+        const section = kit.show_screen('Your wallet', 'Connect this local wallet to continue.');
+        section.append(kit.address_box(address));
+        kit.add_button(section, 'Connect wallet', () => connect_step(secret));
+        kit.add_button(section, 'Show backup', () => screens.show_backup(secret, show_home), true);
+        kit.add_button(section, 'Remove from this device', screens.show_remove, true).classList.add('is-danger');
+        add_close();
+      }
+
+      async function lock() {
+        await check_context();
+        await page.disconnect_wallet();
+        close();
+      }
+
+      async function visit(section) {
+        await check_context();
+        await invoke('wallet_visit', { section });
+      }
+
+      function show_profile(secret, address) {
+        kit.show_screen('Profile', '');
+        let sheet;
+        const actions = {
+          fund: () => screens.show_fund(address, show_home),
+          transfer: () => transfer.show_transfer(secret, show_home, check_context),
+          copyAddress: (text) => write_clipboard(text),
+          backup: () => screens.show_backup(secret, show_home),
+          remove: screens.show_remove,
+          lock,
+          close,
+          openHoldings: () => visit('inventory'),
+          editProfile: () => visit('profile'),
+          refresh: () => refresh_profile(sheet, check_context),
+        };
+        const model = {
+          address,
+          connected: true,
+          status: 'loading',
+          cash: {},
+          portfolio: {},
+          fundSteps: FUND_STEPS,
+          actions,
+        };
+        sheet = mount_profile_view(state.content_element, model);
+        state.profile_view = sheet;
+        // The refresh shows its own failures on the sheet.
+        actions.refresh().catch(() => {});
+      }
+
+      async function show_home() {
+        try {
+          const secret = await page.vault.load_vault();
+          await check_context();
+          if (secret === null) return show_no_wallet();
+          const { address } = account_from_secret(secret);
+          if (!state.wallet_connected) return show_not_connected(secret, address);
+          show_profile(secret, address);
+        } catch (error) {
+          if (is_open()) kit.show_error(error);
+        }
+      }
+
+      show_home();
+    }, HOME_TIMEOUT_MS);
+  };
+}

@@ -1,0 +1,37 @@
+// The page's keys: Escape ends the open dialog; Tab keeps the focus inside an open dialog.
+
+const CYCLE_TAGS = new Set(['TEXTAREA', 'INPUT', 'SUMMARY']);
+
+// Buttons count unless disabled or out of the tab order; text areas, inputs and summaries always.
+export function in_focus_cycle(element) {
+  if (element.tagName === 'BUTTON') return !element.disabled && element.tabIndex >= 0;
+  return CYCLE_TAGS.has(element.tagName);
+}
+
+// The element Tab should move to, or null where the key keeps its default action.
+export function focus_step(cycle, active, backwards) {
+  if (cycle.length === 0) return null;
+  const first = cycle[0];
+  const last = cycle[cycle.length - 1];
+  if (backwards) return active === first || !cycle.includes(active) ? last : null;
+  return active === last ? first : null;
+}
+
+export const focus_cycle = (document) =>
+  [...document.querySelectorAll('button, textarea, input, summary')].filter(in_focus_cycle);
+
+export function install_keyboard(document, state) {
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      state.cancel_modal?.();
+      return;
+    }
+    if (event.key !== 'Tab' || !state.modal_open) return;
+    const target = focus_step(focus_cycle(document), document.activeElement, event.shiftKey);
+    if (target === null) return;
+    event.preventDefault();
+    target.focus();
+  });
+}
+

@@ -1,0 +1,44 @@
+// The approval dialog: shows a ReviewRequest {title, rows, detail} and settles on the user's answer.
+
+import { APPROVAL_TIMEOUT_MS } from './modal.js';
+import { page_counter, split_detail_pages } from './detail_pages.js';
+import { cancelled_error } from '../errors.js';
+
+// A long detail is shown one page at a time, with "Previous", the counter and "Next" below it.
+export function show_paged_detail(kit, section, detail) {
+  const pages = split_detail_pages(detail);
+  const box = kit.text_box('detail', pages[0]);
+  section.append(box);
+  if (pages.length < 2) return;
+  let index = 0;
+  const pager = kit.make_text_element('div');
+  pager.className = 'pager';
+  const counter = kit.make_text_element('span', page_counter(0, pages.length));
+  const turn = (step) => {
+    index = Math.min(Math.max(index + step, 0), pages.length - 1);
+    box.textContent = pages[index];
+    counter.textContent = page_counter(index, pages.length);
+  };
+  kit.add_button(pager, 'Previous', () => turn(-1), true);
+  pager.append(counter);
+  kit.add_button(pager, 'Next', () => turn(1), true);
+  section.append(pager);
+}
+
+// review_request(R) resolves when the user approves; rejects with the cancelled error otherwise.
+export function create_review_request({ kit, state, run_modal, page, market_domain }) {
+  return function review_request(review) {
+    const epoch = state.current_epoch;
+    return run_modal((resolve, reject) => {
+      const section = kit.show_screen(review.title, `Requested by ${market_domain}`);
+      kit.append_field_rows(section, review.rows);
+      if (typeof review.detail === 'string' && review.detail !== '') show_paged_detail(kit, section, review.detail);
+      kit.add_button(section, 'Approve', async () => {
+        const context = await page.refresh_context();
+        if (context.epoch !== epoch || !context.active) throw cancelled_error();
+        resolve();
+      });
+      kit.add_button(section, 'Reject', () => reject(cancelled_error()), true);
+    }, APPROVAL_TIMEOUT_MS);
+  };
+}

@@ -1,0 +1,111 @@
+// The screen operations every wallet screen is built with. Each screen replaces the content area.
+
+import { is_page_error } from '../errors.js';
+
+export const UNAVAILABLE_MESSAGE = 'The system wallet is unavailable. Unlock your credential store and try again.';
+
+const FIRST_FOCUS = 'textarea, input, button';
+
+// state is the page state (profile_view, portfolio_abort, content_element);
+// window_calls orders the protection and visibility commands.
+export function create_screen_kit({ document, state, window_calls }) {
+  const title = document.getElementById('title');
+  const dialog = document.querySelector('.hud-wallet');
+  // Counts ended dialogs, so an action that fails after its dialog ended leaves a newer one alone.
+  let dialogs_ended = 0;
+
+  function make_text_element(tag, text) {
+    const element = document.createElement(tag);
+    if (text !== undefined) element.textContent = text;
+    return element;
+  }
+
+  function close_profile() {
+    state.portfolio_abort?.abort();
+    state.portfolio_abort = null;
+    state.profile_view?.destroy();
+    state.profile_view = null;
+  }
+
+  function show_screen(heading, subtitle) {
+    close_profile();
+    window_calls.set_protection(false).catch(() => {});
+    title.textContent = heading;
+    const content = state.content_element;
+    const section = document.createElement('section');
+    content.replaceChildren(make_text_element('p', subtitle), section);
+    // A new screen is read from its top, whatever control takes the focus.
+    dialog.scrollTop = 0;
+    // The caller fills the section first.
+    queueMicrotask(() => content.querySelector(FIRST_FOCUS)?.focus({ preventScroll: true }));
+    return section;
+  }
+
+  function clear_dialog() {
+    dialogs_ended += 1;
+    state.content_element.replaceChildren();
+    title.textContent = '';
+  }
+
+  function show_error(error) {
+    document.getElementById('error')?.remove();
+    const line = make_text_element('p', is_page_error(error) ? error.message : UNAVAILABLE_MESSAGE);
+    line.id = 'error';
+    line.setAttribute('role', 'alert');
+    state.content_element.append(line);
+  }
+
+  function add_button(parent, label, action, secondary = false) {
+    const button = make_text_element('button', label);
+    button.type = 'button';
+    button.className = secondary ? 'hud-wallet-plate secondary' : 'hud-wallet-plate';
+    const dialog = dialogs_ended;
+    button.addEventListener('click', async () => {
+      button.disabled = true;
+      try {
+        await action();
+      } catch (error) {
+        if (dialog === dialogs_ended) show_error(error);
+      } finally {
+        button.disabled = false;
+      }
+    });
+    parent.append(button);
+    return button;
+  }
+
+  // One block per {label, value} row of a review, in order.
+  function append_field_rows(section, rows) {
+    for (const { label, value } of rows) {
+      const row = make_text_element('div');
+      row.className = 'field';
+      row.append(make_text_element('label', label), make_text_element('pre', value));
+      section.append(row);
+    }
+  }
+
+  function text_box(class_name, text) {
+    const box = make_text_element('pre', text);
+    box.className = class_name;
+    return box;
+  }
+
+  return {
+    make_text_element,
+    show_screen,
+    add_button,
+    show_error,
+    close_profile,
+    clear_dialog,
+    append_field_rows,
+    address_box: (text) => text_box('address', text),
+    text_box,
+  };
+}
+
+// The scrim and the header's × button end the open dialog.
+export function install_close_buttons(document, state) {
+  for (const id of ['scrim', 'close']) {
+    document.getElementById(id).addEventListener('click', () => state.cancel_modal?.());
+  }
+}

@@ -1,0 +1,106 @@
+// The transfer screens of the home dialog: the form, its review and the submitted hash.
+
+import { cancelled_error } from '../errors.js';
+import { transfer_request } from './transfer_form.js';
+
+const CONFIRM_TITLE = 'CONFIRM TRANSACTION';
+
+// send_transaction(request, review) sends an eth_sendTransaction through the wallet provider with
+// review as its review step and resolves with the transaction hash.
+export function create_transfer_screens({ kit, state, account_from_secret, send_transaction }) {
+  function labelled_input(section, id, label, attributes) {
+    const caption = kit.make_text_element('label', label);
+    caption.htmlFor = id;
+    const input = kit.make_text_element('input');
+    input.id = id;
+    input.autocomplete = 'off';
+    for (const [name, value] of Object.entries(attributes)) input.setAttribute(name, value);
+    section.append(caption, input);
+    return input;
+  }
+
+  // The review step inside the home dialog; settles once.
+  function review_transfer(review, back, check) {
+    return new Promise((resolve, reject) => {
+      let settled = false;
+      const settle = (finish) => {
+        if (settled) return;
+        settled = true;
+        if (state.cancel_transfer_review === cancel) state.cancel_transfer_review = null;
+        finish();
+      };
+      const cancel = () => settle(() => reject(cancelled_error()));
+      state.cancel_transfer_review = cancel;
+
+      const confirm = review.title === CONFIRM_TITLE;
+      const section = confirm
+        ? kit.show_screen('Review transfer', 'Send ETH on Robinhood Chain. Check the complete destination address.')
+        : kit.show_screen(review.title, 'Resolve your earlier transaction before continuing.');
+      kit.append_field_rows(section, review.rows);
+      // The whole detail, not paged.
+      if (typeof review.detail === 'string' && review.detail !== '') {
+        section.append(kit.text_box('detail', review.detail));
+      }
+      kit.add_button(section, confirm ? 'Send ETH' : 'Continue', async () => {
+        await check();
+        settle(resolve);
+      });
+      kit.add_button(
+        section,
+        'Back',
+        () => {
+          cancel();
+          back();
+        },
+        true,
+      );
+    });
+  }
+
+  function show_submitted(hash, back) {
+    const section = kit.show_screen(
+      'Transfer submitted',
+      'The network is confirming your transfer. Keep this transaction hash; it is also saved in local recovery.',
+    );
+    // An address box, captioned as the hash it holds.
+    const box = kit.address_box(hash);
+    box.classList.add('hash');
+    section.append(box);
+    kit.add_button(section, 'Back to wallet', back);
+  }
+
+  function show_transfer(secret, back, check) {
+    const section = kit.show_screen(
+      'Transfer ETH',
+      'Robinhood Chain · ETH. Your balance must also cover the network fee.',
+    );
+    const destination = labelled_input(section, 'transfer-to', 'TO ADDRESS', {
+      placeholder: '0x…',
+      spellcheck: 'false',
+      'aria-label': 'Destination address',
+    });
+    const amount = labelled_input(section, 'transfer-amount', 'AMOUNT IN ETH', {
+      placeholder: '0.00',
+      inputmode: 'decimal',
+      'aria-label': 'Amount in ETH',
+    });
+    kit.add_button(section, 'Review transfer', async () => {
+      await check();
+      const { address } = account_from_secret(secret);
+      const request = transfer_request(destination.value, amount.value, address);
+      try {
+        const hash = await send_transaction(request, (review) =>
+          review_transfer(review, () => show_transfer(secret, back, check), check),
+        );
+        await check();
+        show_submitted(hash, back);
+      } catch (error) {
+        // A cancelled review or dialog leaves the screen on display as it is.
+        if (error?.code !== 4001) throw error;
+      }
+    });
+    kit.add_button(section, 'Back to wallet', back, true);
+  }
+
+  return { show_transfer, review_transfer };
+}
