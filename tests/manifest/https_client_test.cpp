@@ -9,19 +9,23 @@ namespace {
 using quill::testing::HttpsTestServer;
 
 constexpr std::uint64_t kLimit = 262'144;
+// Time-outs no loaded machine reaches: only the stalled answer is meant to run into one.
+constexpr HttpsClientSettings kGenerous{std::chrono::seconds(60), std::chrono::seconds(120)};
 
 class HttpsClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { server_ = new HttpsTestServer(); }
   static void TearDownTestSuite() { delete server_; }
 
-  Result<HttpsResponse, HttpsError> get(std::string url, std::optional<std::uint64_t> limit = {}) {
-    auto client = HttpsClient::create({std::chrono::seconds(3), std::chrono::seconds(5)});
+  Result<HttpsResponse, HttpsError> get(
+      std::string url, std::optional<std::uint64_t> limit = {},
+      std::optional<std::chrono::milliseconds> total_timeout = std::nullopt) {
+    auto client = HttpsClient::create(kGenerous);
     EXPECT_TRUE(client.ok());
     return client->get({.url = std::move(url),
                         .headers = {},
                         .max_body_bytes = limit,
-                        .total_timeout = std::chrono::seconds(1),
+                        .total_timeout = total_timeout,
                         .on_chunk = nullptr});
   }
 
@@ -33,7 +37,7 @@ HttpsTestServer* HttpsClientTest::server_ = nullptr;
 TEST_F(HttpsClientTest, ReturnsStatusBodyAndLengthAndReportsChunks) {
   const std::string body(100'000, 'x');
   server_->answer("200", body);
-  auto client = HttpsClient::create({std::chrono::seconds(3), std::chrono::seconds(5)});
+  auto client = HttpsClient::create(kGenerous);
   ASSERT_TRUE(client.ok());
   std::uint64_t last_received = 0;
   std::optional<std::uint64_t> announced;
@@ -79,6 +83,7 @@ struct FailureCase {
   std::string mode;
   std::optional<std::uint64_t> limit;
   bool body_too_large;
+  std::optional<std::chrono::milliseconds> total_timeout;
 };
 
 class HttpsClientFailureTest : public HttpsClientTest,
@@ -86,16 +91,18 @@ class HttpsClientFailureTest : public HttpsClientTest,
 
 TEST_P(HttpsClientFailureTest, Fails) {
   server_->answer(GetParam().mode, "x");
-  auto response = get(server_->url("/file"), GetParam().limit);
+  auto response = get(server_->url("/file"), GetParam().limit, GetParam().total_timeout);
   ASSERT_FALSE(response.ok());
   EXPECT_EQ(response.error().body_too_large, GetParam().body_too_large)
       << response.error().description;
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, HttpsClientFailureTest,
-                         ::testing::Values(FailureCase{"long-length", kLimit, true},
-                                           FailureCase{"long-chunked", kLimit, true},
-                                           FailureCase{"slow", kLimit, false}),
+                         ::testing::Values(FailureCase{"long-length", kLimit, true, std::nullopt},
+                                           FailureCase{"long-chunked", kLimit, true, std::nullopt},
+                                           // Trickles its body for 20 s.
+                                           FailureCase{"slow", kLimit, false,
+                                                       std::chrono::seconds(1)}),
                          [](const auto& info) {
                            std::string name = info.param.mode;
                            std::replace(name.begin(), name.end(), '-', '_');

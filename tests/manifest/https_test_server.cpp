@@ -59,7 +59,8 @@ HttpsTestServer::HttpsTestServer() {
     _exit(127);
   }
   const auto port_file = control_dir_.path() / "port";
-  for (int attempt = 0; attempt < 200 && !std::filesystem::exists(port_file); ++attempt) {
+  // A minute: python starts slowly on a loaded machine.
+  for (int attempt = 0; attempt < 1200 && !std::filesystem::exists(port_file); ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (!std::filesystem::exists(port_file)) throw std::runtime_error("test server did not start");

@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) return 2;
     pid_t writer = fork();
+    // kill(-1) would reach every process this one may signal.
+    if (writer < 0) return 2;
     if (writer == 0) {
       close(pipe_ends[0]);
       write_forever(where, next, pipe_ends[1]);

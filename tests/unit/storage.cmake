@@ -21,8 +21,11 @@ add_test(NAME storage_keyring_prompt
 set_tests_properties(storage_keyring storage_no_secret_service storage_keyring_prompt
                      PROPERTIES LABELS "keyring;storage" TIMEOUT 120)
 
-# Kills a writer of recovery records at random moments, many times over.
+# Kills a writer of recovery records at random moments, many times over. Forks, sleeps and kills
+# that wait for the writer's disk flush all stretch with the machine's load: the run takes about
+# 20 s on a quiet machine and five minutes under heavy processor and disk load. The time-out only
+# catches a hang.
 add_executable(storage_crash_test ${CMAKE_SOURCE_DIR}/tests/storage/crash_test.cpp)
 target_link_libraries(storage_crash_test PRIVATE quill_storage)
 add_test(NAME storage_crash COMMAND storage_crash_test 2000)
-set_tests_properties(storage_crash PROPERTIES LABELS "storage;crash" TIMEOUT 120)
+set_tests_properties(storage_crash PROPERTIES LABELS "storage;crash" TIMEOUT 1800)

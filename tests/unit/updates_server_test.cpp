@@ -225,15 +225,29 @@ TEST_F(UpdateFlow, ABadSignatureInstallsNothingAndCanBeRetried) {
       updates.with_state([](const UpdateState& state) { return bool(state.pending_update); }));
 }
 
-TEST_F(UpdateFlow, WaitsForTheWalletAndGivesUpAtTheLimit) {
+TEST_F(UpdateFlow, WaitsForTheWalletThenInstalls) {
+  const auto updater = service();
+  find_update(updater);
+  // Idle after three polls, long before a limit that no loaded machine reaches.
+  broker.busy_tests = 3;
+  EXPECT_TRUE(
+      install(updater, {std::chrono::milliseconds(20), std::chrono::seconds(60)}).is_null());
+  EXPECT_EQ(broker.idle_tests, 4);
+  EXPECT_TRUE(installed());
+  EXPECT_EQ(shell.restarts, 1);
+}
+
+TEST_F(UpdateFlow, GivesUpAtTheLimitWhileTheWalletStaysBusy) {
   const auto updater = service();
   find_update(updater);
   const InstallTimings short_wait{std::chrono::milliseconds(20), std::chrono::milliseconds(200)};
 
   broker.busy = true;
+  // A slow machine can only make the attempt longer: it never ends before the limit.
+  const auto started = std::chrono::steady_clock::now();
   install(updater, short_wait);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, short_wait.idle_limit);
   EXPECT_EQ(status().message, "Finish or recover your wallet transaction, then retry the update.");
-  EXPECT_GT(broker.idle_tests, 1);
 
   broker.busy = false;
   fs::create_directories(scratch / "data/recovery");

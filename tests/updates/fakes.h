@@ -92,13 +92,15 @@ class FakeBroker : public BrokerGate {
  public:
   bool popover_visible = false;
   bool restarting = false;
-  bool busy = false;  // stands for loading, pending or in-flight work
+  bool busy = false;   // stands for loading, pending or in-flight work
+  int busy_tests = 0;  // the first this many idle tests find the wallet busy
   int idle_tests = 0;
 
   bool wallet_popover_visible() override { return popover_visible; }
   bool begin_restart_if_idle(const std::function<bool()>& no_recovery_record) override {
     ++idle_tests;
-    if (restarting || busy || popover_visible || !no_recovery_record()) return false;
+    if (restarting || busy || idle_tests <= busy_tests || popover_visible || !no_recovery_record())
+      return false;
     restarting = true;
     return true;
   }

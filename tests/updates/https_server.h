@@ -2,18 +2,14 @@
 
 // The python HTTPS server of tests/updates, started for one test and stopped with it.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -30,43 +26,46 @@ class HttpsServer {
     const std::string root_text = root.string();
     const char* argv[] = {"python3",         script.c_str(), root_text.c_str(), host.c_str(),
                           port_text.c_str(), cert.c_str(),   key.c_str(),       nullptr};
+    // The server prints "ready" once it listens; reading that line needs no time limit.
+    int ready_pipe[2];
+    EXPECT_EQ(pipe2(ready_pipe, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, ready_pipe[1], STDOUT_FILENO);
     // A process group of its own: python3 may be a wrapper that starts the interpreter as a child.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     EXPECT_EQ(
-        posix_spawnp(&pid_, "python3", nullptr, &attributes, const_cast<char**>(argv), environ), 0);
+        posix_spawnp(&pid_, "python3", &files, &attributes, const_cast<char**>(argv), environ), 0);
     posix_spawnattr_destroy(&attributes);
-    wait_until_listening(host, port);
+    posix_spawn_file_actions_destroy(&files);
+    close(ready_pipe[1]);
+    ready_ = ready_pipe[0];
+    EXPECT_EQ(first_line(ready_), "ready") << "the HTTPS server did not start";
   }
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;
   ~HttpsServer() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) {
+      kill(-pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(ready_);
   }
 
  private:
-  static bool accepts(const std::string& host, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, host.c_str(), &address.sin_addr);
-    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return connected;
-  }
-
-  void wait_until_listening(const std::string& host, int port) {
-    for (int attempt = 0; attempt < 200 && !accepts(host, port); ++attempt)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(accepts(host, port)) << "the HTTPS server did not start";
+  // Up to the first newline; what came before the end of the output if there is none.
+  static std::string first_line(int fd) {
+    std::string line;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
   }
 
   pid_t pid_ = 0;
+  int ready_ = -1;
 };
 
 }  // namespace quill::updates::testing
