@@ -1,18 +1,20 @@
 """The wallet broker end to end: the market fixture page, the stand-in wallet page, real X input."""
 import os
 import subprocess
-import time
 import unittest
 
 from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
-from tests.e2e.harness.pixels import WindowImage
+from tests.e2e.harness.pixels import wait_for_image
 from tests.e2e.harness.servers import HttpsServer, Route
 from tests.e2e.harness.stack_files import STANDIN_PROGRAM, build_dir, hosts
 
 CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
 MARKET_GREEN = (34, 170, 102)
+TARGET_ORANGE = (255, 170, 0)
 PANEL = (204, 0, 255)
+# Inside the market page's click target.
+TARGET = (100, 100)
 
 
 def refused(message):
@@ -20,13 +22,16 @@ def refused(message):
 
 
 def market(scenario):
-    server = HttpsServer(hosts()["MARKET_HOST"], {"/market": Route(fixture("broker", "market.html", scenario=scenario))})
-    server.routes["/__go"] = Route("wait", "text/plain")
-    return server
+    return HttpsServer(hosts()["MARKET_HOST"], {"/market": Route(fixture("broker", "market.html", scenario=scenario))})
 
 
-def go(server, step):
-    server.routes["/__go"] = Route(step, "text/plain")
+def centre(image):
+    """Inside the wallet's panel, below the market page's ticking counter."""
+    return image.width // 2, image.height // 2 + 100
+
+
+def click_target(desktop, window):
+    desktop.xdotool("mousemove", "--window", window, *map(str, TARGET), "click", "1")
 
 
 def save(desktop, name):
@@ -38,7 +43,7 @@ class Relay(unittest.TestCase):
         with market("relay") as server, Desktop() as desktop:
             desktop.start_program(binary=STANDIN_PROGRAM)
             desktop.wait_for_window()
-            result = server.result(timeout=60)
+            result = server.result(timeout=120)
 
         self.assertEqual(result["chainId"], {"value": "0x1237"})
         self.assertEqual(result["netVersion"], {"value": "4663"})
@@ -72,16 +77,14 @@ class FocusLoss(unittest.TestCase):
             desktop.start_program(binary=STANDIN_PROGRAM)
             window = desktop.wait_for_window()
             desktop.xdotool("windowactivate", "--sync", window)
+            # The stand-in wallet holds the request.
             self.assertEqual(server.result(timeout=60), {"phase": "holding"})
-            time.sleep(1)
             other = subprocess.Popen(["xmessage", "-title", "quill-other", "another window"], env=desktop.env())
             desktop.processes.append(other)
             other_window = desktop.wait_for_window("quill-other")
             desktop.xdotool("windowactivate", "--sync", other_window)
-            time.sleep(1)
+            self.assertEqual(server.result(), {"phase": "cancelled"})
             desktop.xdotool("windowactivate", "--sync", window)
-            time.sleep(1)
-            go(server, "refocused")
             result = server.result()
 
         self.assertEqual(result["byFocusLoss"], {"error": CANCELLED})
@@ -98,38 +101,37 @@ class Popover(unittest.TestCase):
             window = desktop.wait_for_window()
             desktop.xdotool("windowactivate", "--sync", window)
             created = server.result(timeout=60)
-            time.sleep(1)
-            hidden_image = WindowImage(desktop, window)
+            # Pixels and clicks only once the market page has painted its target; the wallet page
+            # has loaded, hidden, by now.
+            hidden_image = wait_for_image(desktop, window, lambda image: image.pixel(*TARGET) == TARGET_ORANGE,
+                                          "the market page")
             save(desktop, "hidden")
-            desktop.xdotool("mousemove", "--window", window, "100", "100", "click", "1")
-            time.sleep(1)
-            go(server, "clicked")
+            click_target(desktop, window)
             shown = server.result()
-            time.sleep(1)
-            shown_image = WindowImage(desktop, window)
+            # The panel paints seconds after the wallet page is told it is shown on a loaded machine.
+            shown_image = wait_for_image(desktop, window, lambda image: image.pixel(*centre(image)) == PANEL,
+                                         "the wallet's panel")
             save(desktop, "shown")
-            desktop.xdotool("mousemove", "--window", window, "100", "100", "click", "1")
-            time.sleep(1)
-            go(server, "clicked-shown")
+            click_target(desktop, window)
             hidden = server.result()
-            time.sleep(1)
-            after_image = WindowImage(desktop, window)
+            after_image = wait_for_image(desktop, window,
+                                         lambda image: image.pixel(*centre(image)) == MARKET_GREEN,
+                                         "the market page again")
 
         self.assertEqual(created["phase"], "created")
-        width, height = hidden_image.width, hidden_image.height
-        centre = (width // 2, height // 2 + 100)
-        corner = (width - 20, height - 20)
+        corner = (shown_image.width - 20, shown_image.height - 20)
         # Hidden: the market page everywhere, and its click target gets the click.
-        self.assertEqual(hidden_image.pixel(*centre), MARKET_GREEN)
+        self.assertEqual(hidden_image.pixel(*centre(hidden_image)), MARKET_GREEN)
         self.assertEqual(shown["clicksWhileHidden"], 1)
         # Shown: the wallet's panel over the middle, the market page through its transparent rest,
         # and the click goes to the wallet page.
         self.assertEqual(shown["shown"], {"value": "shown"})
-        self.assertEqual(shown_image.pixel(*centre), PANEL)
+        self.assertEqual(shown_image.pixel(*centre(shown_image)), PANEL)
         self.assertEqual(shown_image.pixel(*corner), MARKET_GREEN)
+        self.assertEqual(hidden["walletClicks"], 1)
         self.assertEqual(hidden["clicksWhileShown"], 0)
         self.assertEqual(hidden["hidden"], {"value": "hidden"})
-        self.assertEqual(after_image.pixel(*centre), MARKET_GREEN)
+        self.assertEqual(after_image.pixel(*centre(after_image)), MARKET_GREEN)
         visibility = [value for name, value in hidden["events"] if name == "visibilityChanged"]
         self.assertEqual(visibility[-2:], [False, True])
 

@@ -17,3 +17,18 @@ class WindowImage:
 
     def near(self, x, y, colour, slack=6):
         return all(abs(a - b) <= slack for a, b in zip(self.pixel(x, y), colour))
+
+
+
+def wait_for_image(desktop, window, test, what, timeout=60, image=WindowImage):
+    """The first image of the window that passes `test`. A page paints a while after it reports,
+    longer on a loaded machine, so a test reads pixels only from an image that shows what it
+    needs."""
+    shots = []
+
+    def passes():
+        shots[:] = [image(desktop, window)]
+        return test(shots[0])
+
+    desktop.wait_until(passes, f"the window showing {what}", timeout)
+    return shots[0]

@@ -3,6 +3,7 @@
 //   { do: [[command, args], ...], result: value } runs the commands in order, then answers value;
 //   { failure: {code, message} } answers that failure;
 //   { report: true } answers { message, done } (the wallet message and the commands' outcomes);
+//   { clicks: true } answers how many clicks this page has had;
 //   { finish: false } leaves the id in flight;
 //   { held: true } answers the methods of the requests it holds, oldest first;
 //   { probe: true } answers what this page can learn about its own origin (see probe below);
@@ -27,6 +28,10 @@ const call = (command, args) =>
     (error) => ({ error }),
   );
 
+// Counted for tests that check which page a click reached.
+let clicks = 0;
+window.addEventListener('click', () => (clicks += 1), true);
+
 function draw_panel() {
   const panel = document.createElement('div');
   panel.id = 'standin-panel';
@@ -49,13 +54,19 @@ const ASSETS = table.map((asset) => asset.path);
 // fetch ended, whether the inline script ran and the policy violations seen.
 async function probe() {
   const violations = [];
-  document.addEventListener('securitypolicyviolation', (event) =>
+  // Violation events are queued tasks of one source, so they come in order: once the event of a
+  // last fetch, of a path that no asset has, arrives, every earlier one has too.
+  const marker = new URL('/violation-marker', location.href).href;
+  let marker_seen;
+  const marker_arrived = new Promise((resolve) => (marker_seen = resolve));
+  document.addEventListener('securitypolicyviolation', (event) => {
+    if (event.blockedURI === marker) return marker_seen();
     violations.push({
       directive: event.violatedDirective,
       blocked: event.blockedURI,
       policy: event.originalPolicy,
-    }),
-  );
+    });
+  });
   window.__standinInlineRan = false;
   const inline = document.createElement('script');
   inline.textContent = 'window.__standinInlineRan = true;';
@@ -67,8 +78,8 @@ async function probe() {
       (error) => ({ error: String(error) }),
     );
   }
-  // Violation events are queued as tasks; let them arrive.
-  await new Promise((resolve) => setTimeout(resolve, 200));
+  await fetch(marker).catch(() => {});
+  await marker_arrived;
   return { origin: location.href, inlineRan: window.__standinInlineRan, violations, assets };
 }
 
@@ -78,6 +89,7 @@ async function answer(message, plan, done) {
   else if (plan.report) reply = { result: { message, done } };
   else if (plan.held) reply = { result: [...held.values()].map((m) => m.method) };
   else if (plan.probe) reply = { result: await probe() };
+  else if (plan.clicks) reply = { result: clicks };
   else reply = { result: plan.result };
   await call('wallet_result', { id: message.id, epoch: message.epoch, ...reply });
   if (plan.finish !== false) await call('wallet_finished', { id: message.id });
