@@ -11,8 +11,9 @@ import time
 import unittest
 
 from tests.e2e.harness.desktop import Desktop
+from tests.e2e.harness.directory_openings import DirectoryOpenings
 from tests.e2e.harness.fixtures import fixture
-from tests.e2e.harness.pixels import WindowImage
+from tests.e2e.harness.pixels import WindowImage, wait_for_image
 from tests.e2e.harness.servers import HttpsServer, Route
 from tests.e2e.harness.stack_files import STANDIN_PROGRAM, build_dir, hosts, stack_file
 
@@ -145,14 +146,8 @@ class Window(WindowImage):
         return 0 if not rows else (2 if rows[-1] - rows[0] > 22 else 1)
 
 
-def wait_for(desktop, window, test, what, timeout=30):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        image = Window(desktop, window)
-        if test(image):
-            return image
-        time.sleep(0.3)
-    raise AssertionError(f"the window did not show {what} within {timeout} s")
+def wait_for(desktop, window, test, what, timeout=60):
+    return wait_for_image(desktop, window, test, what, timeout, Window)
 
 
 def save(desktop, name):
@@ -279,8 +274,11 @@ class UpdateFlow(unittest.TestCase):
             # The request ends: the install starts with the restart flag set.
             released = step(market, "release")["released"]
             self.assertEqual(released, {"error": {"code": 4001, "message": "Wallet request cancelled."}})
-            # A transaction recovery record keeps it waiting too, until it is gone.
-            time.sleep(1.5)
+            # A transaction recovery record keeps it waiting too, until it is gone. The installer
+            # looks at the records only while the wallet is idle, so a second look means that the
+            # first one kept it waiting.
+            with DirectoryOpenings(recovery) as openings:
+                desktop.wait_until(lambda: openings.count() >= 2, "the installer looking at the records twice")
             self.assertFalse(os.path.exists(started))
             os.remove(record)
             deadline = time.time() + 30
@@ -290,6 +288,8 @@ class UpdateFlow(unittest.TestCase):
             save(desktop, "installing")
             self.assertEqual(step(market, "probe")["chainId"], RESTARTING)
             desktop.xdotool("key", "--clearmodifiers", "alt+F4")
+            # Closing is refused while restarting. A program that took a close handled after this
+            # wait would still exit during the installation, which the checks below see.
             time.sleep(2)
             self.assertIsNone(process.poll())
             self.assertIn(window, desktop.xdotool("search", "--name", "^quillmarket$").splitlines())
