@@ -27,13 +27,22 @@ def sequence():
     return [f"{path.split('?')[0]}?step={i}&{path.split('?')[1]}" for i, path in enumerate(INERT_PAGES)]
 
 
-def run_page(page, results=1, **routes):
-    """Serves `page` as the market page (and at `routes`), starts the program, returns the results."""
+def market_server(page, **routes):
+    """Serves `page` as the market page (and at `routes`) with the shared checks."""
     served = {"/market": Route(page), **{path: Route(body) for path, body in routes.items()},
               "/fixture-checks.js": Route(fixture("bridge", "checks.js"), "text/javascript")}
-    with HttpsServer(hosts()["MARKET_HOST"], served) as server, Desktop() as desktop:
-        desktop.start_program(binary=STANDIN_PROGRAM)
-        desktop.wait_for_window()
+    return HttpsServer(hosts()["MARKET_HOST"], served)
+
+
+def start(desktop):
+    desktop.start_program(binary=STANDIN_PROGRAM)
+    desktop.wait_for_window()
+
+
+def run_page(page, results=1, **routes):
+    """Serves `page` as the market page (and at `routes`), starts the program, returns the results."""
+    with market_server(page, **routes) as server, Desktop() as desktop:
+        start(desktop)
         return [server.result(timeout=60) for _ in range(results)]
 
 
@@ -59,7 +68,17 @@ class Bridge(unittest.TestCase):
         self.assert_passed(result)
 
     def test_the_33rd_request_under_way_is_refused(self):
-        (result,) = run_page(fixture("bridge", "pending-limit.html"))
+        # The stand-in wallet tells the web API host of each request it holds: the page sends its
+        # request past the bridge once all 32 are held, and not after a guess at how long that takes.
+        api_host = hosts()["API_HOST"]
+        page = fixture("bridge", "pending-limit.html", api=f"https://{api_host}/__result")
+        with HttpsServer(api_host) as wallet, market_server(page) as server, Desktop() as desktop:
+            server.routes["/__go"] = Route("wait", "text/plain")
+            start(desktop)
+            held = {wallet.result(timeout=60)["held"] for _ in range(32)}
+            server.routes["/__go"] = Route("all held", "text/plain")
+            result = server.result(timeout=60)
+        self.assertEqual(len(held), 32)
         self.assert_passed(result)
 
     def test_the_profile_button_opens_the_wallet_unless_it_asks_to_connect(self):
