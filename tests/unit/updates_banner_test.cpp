@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../updates/fakes.h"
-#include "shell/calling_view.h"
+#include "command/calling_view.h"
 #include "updates/banner_commands.h"
 #include "updates/banner_guard.h"
 #include "updates/banner_layout.h"
@@ -9,7 +9,6 @@
 namespace quill::updates {
 namespace {
 
-using shell::FixedCallingView;
 using testing::FakeBroker;
 using testing::FakeShell;
 using testing::RecordingChannel;
