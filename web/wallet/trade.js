@@ -91,12 +91,11 @@ export function network_fee_within_cap(review) {
 // match is remembered.
 async function code_matches(runtime, field, client, cache) {
   const address = lower(runtime[field]);
-  const expected = address === undefined ? undefined : runtime.codeHashes?.[address];
-  if (typeof expected !== 'string') return false;
+  const expected = runtime.codeHashes?.[address];
   const seen = `${address}:${expected}`;
   if (cache.has(seen)) return true;
   const code = await client.getCode({ address, blockTag: 'latest' });
-  if (code === undefined || keccak256(code.toLowerCase()) !== expected) return false;
+  if (code === undefined || keccak256(code) !== expected) return false;
   cache.add(seen);
   return true;
 }
