@@ -1,0 +1,44 @@
+// A JSON-RPC front on loopback before anvil: it forwards every call and logs the raw
+// transactions sent. For eth_sendRawTransaction, `before_send()` is awaited before it is
+// forwarded, `on_send(raw)` runs once anvil has answered it, `lose_send_answer` cuts the
+// connection instead of answering and `answer_send(text)` replaces anvil's answer.
+import { createServer } from 'node:http';
+
+export async function start_chain_front(anvil_url) {
+  const front = {
+    sent: [],
+    before_send: null,
+    on_send: null,
+    lose_send_answer: false,
+    answer_send: null,
+    url: '',
+    close: () =>
+      new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+      }),
+  };
+  const server = createServer(async (request, response) => {
+    const chunks = [];
+    for await (const chunk of request) chunks.push(chunk);
+    const body = Buffer.concat(chunks).toString();
+    const call = JSON.parse(body);
+    const sending = call.method === 'eth_sendRawTransaction';
+    if (sending) await front.before_send?.();
+    const answer = await fetch(anvil_url, { method: 'POST', headers: { 'content-type': 'application/json' }, body });
+    let text = await answer.text();
+    if (sending) {
+      if (front.answer_send) text = front.answer_send(text);
+      front.sent.push(call.params[0]);
+      front.on_send?.(call.params[0]);
+      if (front.lose_send_answer) {
+        request.socket.destroy();
+        return;
+      }
+    }
+    response.writeHead(answer.status, { 'content-type': 'application/json' }).end(text);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  front.url = `http://127.0.0.1:${server.address().port}`;
+  return front;
+}
