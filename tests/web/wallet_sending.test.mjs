@@ -1,14 +1,13 @@
 // eth_sendTransaction and quill_transactionSaved against anvil, through a front that can lose
 // the answer of a send. Each test starts from the same chain state.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { start_chain_front } from './wallet_chain_front.mjs';
 import { define_robinhood_chain } from '../../web/wallet/chain.js';
-import { ADDRESS, start_anvil, test_account, test_provider, viem } from './wallet_support.mjs';
+import { RECORD_KEY as KEY, chain_fixture } from './wallet_chain_front.mjs';
+import { ADDRESS, test_account, test_provider, viem } from './wallet_support.mjs';
 
 const TO = '0x70997970C51812dc3A010C7d01b50e0d17dc79C8';
-const KEY = `quillmarket.broadcast.v1.4663.${ADDRESS.toLowerCase()}`;
 const ONE_ETH = '0xde0b6b3a7640000';
 const transfer = (changes = {}) => ({ from: ADDRESS, to: TO, value: ONE_ETH, ...changes });
 const unresolved = (hash) => ({
@@ -23,55 +22,26 @@ const SESSION_ENDED = { code: 4001, message: 'Wallet session changed or expired.
 const cancelled = () => Object.assign(new Error('Wallet request cancelled.'), { code: 4001 });
 
 describe('sending against anvil', () => {
-  let anvil;
-  let front;
-  let chain;
-  let snapshot;
-  before(async () => {
-    anvil = await start_anvil();
-    front = await start_chain_front(anvil.url);
-    const transport = viem.http(anvil.url);
-    chain = {
-      read: viem.createPublicClient({ transport }),
-      test: viem.createTestClient({ mode: 'anvil', transport }),
-    };
-  });
-  after(async () => {
-    await front?.close();
-    await anvil?.stop();
-  });
-  beforeEach(async () => {
-    snapshot = await chain.test.snapshot();
-    Object.assign(front, { sent: [], before_send: null, on_send: null, lose_send_answer: false, answer_send: null });
-  });
-  // The pool outlives a revert, so it is emptied first.
-  async function restore_chain() {
-    await chain.test.request({ method: 'anvil_dropAllTransactions' });
-    await chain.test.revert({ id: snapshot });
-    await chain.test.setAutomine(true);
-  }
-  afterEach(restore_chain);
-
-  const made = (options = {}) => test_provider({ rpc_url: front.url, ...options });
+  const fixture = chain_fixture();
+  const { made, stored } = fixture;
   const send = (provider, request = transfer()) => provider.request('eth_sendTransaction', [request]);
-  const stored = (shell) => JSON.parse(shell.store.get(KEY));
-  const nonce_of = (address = ADDRESS, blockTag = 'latest') => chain.read.getTransactionCount({ address, blockTag });
+  const nonce_of = (address = ADDRESS, blockTag = 'latest') => fixture.read.getTransactionCount({ address, blockTag });
   const titles = (session) => session.reviews.map((review) => review.title);
 
   // The wallet's own key spends `nonce` outside the wallet, and the block is mined.
   async function spend_nonce_elsewhere(nonce) {
     const wallet = viem.createWalletClient({
       account: test_account(),
-      chain: define_robinhood_chain(anvil.url),
-      transport: viem.http(anvil.url),
+      chain: define_robinhood_chain(fixture.anvil.url),
+      transport: viem.http(fixture.anvil.url),
     });
     await wallet.sendTransaction({ to: TO, value: 5n, nonce });
-    await chain.test.mine({ blocks: 1 });
+    await fixture.test.mine({ blocks: 1 });
   }
 
   // A transaction sent and left pending (automine off), its answer received.
   async function pending_send(setup = made()) {
-    await chain.test.setAutomine(false);
+    await fixture.test.setAutomine(false);
     const hash = await send(setup.provider);
     return { ...setup, hash };
   }
@@ -79,11 +49,11 @@ describe('sending against anvil', () => {
   test('a plain transfer: reviewed, recorded before it leaves, mined, acknowledged', async () => {
     const { provider, session, shell } = made();
     let recorded_at_send;
-    front.on_send = () => (recorded_at_send = shell.store.get(KEY));
+    fixture.front.on_send = () => (recorded_at_send = shell.store.get(KEY));
     const hash = await send(provider);
-    const receipt = await chain.read.getTransactionReceipt({ hash });
+    const receipt = await fixture.read.getTransactionReceipt({ hash });
     assert.equal(receipt.status, 'success');
-    const mined = await chain.read.getTransaction({ hash });
+    const mined = await fixture.read.getTransaction({ hash });
     assert.equal(mined.value, 10n ** 18n);
     assert.equal(mined.to.toLowerCase(), TO.toLowerCase());
 
@@ -124,11 +94,11 @@ describe('sending against anvil', () => {
 
   test('a lost answer, then the same request: RECOVER answers the same hash, nothing new is sent', async () => {
     const { provider, session, shell } = made();
-    front.lose_send_answer = true;
+    fixture.front.lose_send_answer = true;
     const error = await send(provider).catch((reason) => reason);
     const { hash } = stored(shell);
     assert.deepEqual({ code: error.code, message: error.message }, unresolved(hash));
-    front.lose_send_answer = false;
+    fixture.front.lose_send_answer = false;
     assert.equal(await send(provider), hash);
     assert.deepEqual(session.reviews[1], {
       title: 'RECOVER TRANSACTION',
@@ -140,14 +110,14 @@ describe('sending against anvil', () => {
       detail:
         'This request matches a previous transaction whose response was interrupted. Continue to return its existing hash. No new transaction will be signed.',
     });
-    assert.equal(front.sent.length, 1);
+    assert.equal(fixture.front.sent.length, 1);
     assert.equal(await nonce_of(), 1);
     assert.equal(stored(shell).hash, hash);
   });
 
   test('a dropped transaction, then the same request: RETRY sends the same bytes again', async () => {
     const { provider, session, shell, hash } = await pending_send();
-    await chain.test.dropTransaction({ hash });
+    await fixture.test.dropTransaction({ hash });
     assert.equal(await send(provider), hash);
     assert.deepEqual(titles(session), ['CONFIRM TRANSACTION', 'RETRY TRANSACTION']);
     const record = stored(shell);
@@ -163,21 +133,21 @@ describe('sending against anvil', () => {
       session.reviews[1].detail,
       'The network has not returned this transaction. Retry only its exact original bytes and nonce. This cannot create a second transaction.\n\nContract data\n0x',
     );
-    assert.equal(front.sent.length, 2);
-    assert.equal(front.sent[1], front.sent[0]);
-    await chain.test.mine({ blocks: 1 });
+    assert.equal(fixture.front.sent.length, 2);
+    assert.equal(fixture.front.sent[1], fixture.front.sent[0]);
+    await fixture.test.mine({ blocks: 1 });
     assert.equal(await nonce_of(), 1);
   });
 
   test('an exact retry that signs to another hash sends nothing', async () => {
     const { provider, shell, hash } = await pending_send();
-    await chain.test.dropTransaction({ hash });
+    await fixture.test.dropTransaction({ hash });
     const record = { ...stored(shell), hash: `0x${'ab'.repeat(32)}` };
     shell.store.set(KEY, JSON.stringify(record));
     await assert.rejects(send(provider), {
       message: 'The recorded transaction could not be reproduced. Nothing was submitted.',
     });
-    assert.equal(front.sent.length, 1);
+    assert.equal(fixture.front.sent.length, 1);
     assert.deepEqual(stored(shell), record);
   });
 
@@ -187,7 +157,7 @@ describe('sending against anvil', () => {
       code: -32002,
       message: `Wait for pending transaction ${hash} before submitting another transaction on this network.`,
     });
-    assert.equal(front.sent.length, 1);
+    assert.equal(fixture.front.sent.length, 1);
     assert.equal(stored(shell).hash, hash);
   });
 
@@ -202,7 +172,7 @@ describe('sending against anvil', () => {
       { label: 'NETWORK', value: 'Robinhood Chain' },
       { label: 'FROM', value: ADDRESS },
     ]);
-    assert.equal((await chain.read.getTransaction({ hash: second })).nonce, 1);
+    assert.equal((await fixture.read.getTransaction({ hash: second })).nonce, 1);
     assert.deepEqual([stored(shell).hash, stored(shell).nonce], [second, 1]);
   });
 
@@ -213,7 +183,7 @@ describe('sending against anvil', () => {
       if (answers.reject) throw cancelled();
     };
     const { provider, shell, hash } = await pending_send(made({ host: { review } }));
-    await chain.test.dropTransaction({ hash });
+    await fixture.test.dropTransaction({ hash });
     await spend_nonce_elsewhere(0);
 
     answers.reject = true;
@@ -233,13 +203,13 @@ describe('sending against anvil', () => {
       detail:
         'The network reports this nonce was already used, but does not identify this attempted hash. An earlier attempt may have won. This does NOT confirm the current request. Continue only to clear its recovery record; nothing will be signed. Check account history and refresh first. A later new transaction can charge you again.',
     });
-    assert.equal(front.sent.length, 1);
+    assert.equal(fixture.front.sent.length, 1);
   });
 
   test('a dropped transaction, then a different request: REPLACE at the same nonce with bumped fees', async () => {
     const { provider, session, shell, hash } = await pending_send();
     const first = stored(shell);
-    await chain.test.dropTransaction({ hash });
+    await fixture.test.dropTransaction({ hash });
     const replacement = await send(provider, transfer({ value: '0x2' }));
     assert.deepEqual(titles(session), ['CONFIRM TRANSACTION', 'REPLACE UNCONFIRMED TRANSACTION']);
     const record = stored(shell);
@@ -259,8 +229,8 @@ describe('sending against anvil', () => {
       review.detail,
       'Replace the previous unconfirmed attempt with these newly reviewed fields and fees at its SAME nonce. Only one attempt can execute; the original may still win the race. This is not confirmation or cancellation of the original transaction.\n\nContract data\n0x',
     );
-    await chain.test.mine({ blocks: 1 });
-    assert.equal((await chain.read.getTransaction({ hash: replacement })).nonce, 0);
+    await fixture.test.mine({ blocks: 1 });
+    assert.equal((await fixture.read.getTransaction({ hash: replacement })).nonce, 0);
     assert.equal(await nonce_of(), 1);
   });
 
@@ -270,9 +240,9 @@ describe('sending against anvil', () => {
       const { provider, session, shell } = setup;
       if (before_text !== null) {
         // An earlier attempt, dropped: the new request replaces it.
-        await chain.test.setAutomine(false);
+        await fixture.test.setAutomine(false);
         const earlier = await send(provider);
-        await chain.test.dropTransaction({ hash: earlier });
+        await fixture.test.dropTransaction({ hash: earlier });
         session.reviews = [];
       }
       const previous = shell.store.get(KEY);
@@ -282,27 +252,26 @@ describe('sending against anvil', () => {
         session.epoch += 1;
         return null;
       };
-      const sent_before = front.sent.length;
+      const sent_before = fixture.front.sent.length;
       await assert.rejects(send(provider, transfer({ value: '0x3' })), SESSION_ENDED);
-      assert.equal(front.sent.length, sent_before, 'nothing is sent');
+      assert.equal(fixture.front.sent.length, sent_before, 'nothing is sent');
       assert.equal(shell.store.get(KEY), previous, 'the previous record is back');
-      await restore_chain();
-      snapshot = await chain.test.snapshot();
+      await fixture.restore();
     }
   });
 
   test('a session change after the send fails with 4001, the transaction went out and its record stays', async () => {
     const { provider, session, shell } = made();
-    front.on_send = () => (session.epoch += 1);
+    fixture.front.on_send = () => (session.epoch += 1);
     await assert.rejects(send(provider), SESSION_ENDED);
     const { hash } = stored(shell);
-    assert.equal((await chain.read.getTransactionReceipt({ hash })).status, 'success');
+    assert.equal((await fixture.read.getTransactionReceipt({ hash })).status, 'success');
   });
 
   test('a send the node refuses, or answers with another hash, is unresolved and its record stays', async () => {
     const faults = [
-      () => (front.before_send = () => chain.test.setBalance({ address: ADDRESS, value: 0n })),
-      () => (front.answer_send = (text) => text.replace(/0x[0-9a-f]{64}/, `0x${'ab'.repeat(32)}`)),
+      () => (fixture.front.before_send = () => fixture.test.setBalance({ address: ADDRESS, value: 0n })),
+      () => (fixture.front.answer_send = (text) => text.replace(/0x[0-9a-f]{64}/, `0x${'ab'.repeat(32)}`)),
     ];
     for (const fault of faults) {
       const { provider, shell } = made();
@@ -310,22 +279,21 @@ describe('sending against anvil', () => {
       const error = await send(provider).catch((reason) => reason);
       const { hash } = stored(shell);
       assert.deepEqual({ code: error.code, message: error.message }, unresolved(hash));
-      Object.assign(front, { before_send: null, answer_send: null });
-      await restore_chain();
-      snapshot = await chain.test.snapshot();
+      Object.assign(fixture.front, { before_send: null, answer_send: null });
+      await fixture.restore();
     }
   });
 
   test('the balance must cover the amount and the maximum network fee, exactly', async () => {
     const { provider } = made();
-    await chain.test.setAutomine(false);
-    const fees = await chain.read.estimateFeesPerGas();
+    await fixture.test.setAutomine(false);
+    const fees = await fixture.read.estimateFeesPerGas();
     const cost = 10n ** 18n + 21_000n * fees.maxFeePerGas;
-    await chain.test.setBalance({ address: ADDRESS, value: cost - 1n });
+    await fixture.test.setBalance({ address: ADDRESS, value: cost - 1n });
     await assert.rejects(send(provider, transfer({ gas: '0x5208' })), {
       message: 'Add ETH on this network to cover the amount and network fee.',
     });
-    await chain.test.setBalance({ address: ADDRESS, value: cost });
+    await fixture.test.setBalance({ address: ADDRESS, value: cost });
     assert.match(await send(provider, transfer({ gas: '0x5208' })), /^0x[0-9a-f]{64}$/);
   });
 
@@ -338,6 +306,25 @@ describe('sending against anvil', () => {
       message: 'Transaction data is too large for safe recovery.',
     });
     assert.equal(shell.store.has(KEY), false);
-    assert.equal(front.sent.length, 0);
+    assert.equal(fixture.front.sent.length, 0);
   });
+});
+
+test('quill_transactionSaved refuses a bad acknowledgement before touching the record', async () => {
+  const { provider, shell } = test_provider();
+  const hash = `0x${'ab'.repeat(32)}`;
+  shell.store.set(KEY, 'kept');
+  const good = { hash, account: ADDRESS, chainId: '0x1237' };
+  const cases = [
+    [['x'], 'Invalid transaction acknowledgement.'],
+    [[{ ...good, hash: '0xab' }], 'Invalid transaction acknowledgement.'],
+    [[{ ...good, hash: `0x${'a'.repeat(63)}` }], 'Invalid hex data.'],
+    [[{ ...good, account: TO }], 'Wallet account does not match this request.'],
+    [[{ ...good, chainId: '0x1' }], 'Invalid transaction acknowledgement.'],
+    [[{ ...good, chainId: 4663 }], 'Invalid transaction quantity.'],
+  ];
+  for (const [params, message] of cases) {
+    await assert.rejects(provider.request('quill_transactionSaved', params), { message }, JSON.stringify(params));
+  }
+  assert.equal(shell.store.get(KEY), 'kept');
 });
