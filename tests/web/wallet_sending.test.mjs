@@ -234,6 +234,16 @@ describe('sending against anvil', () => {
     assert.equal(await nonce_of(), 1);
   });
 
+  test('a replacement takes the recorded nonce, not the next free one', async () => {
+    const { provider, shell } = made();
+    const lost = { hash: `0x${'ab'.repeat(32)}`, intent: `0x${'cd'.repeat(32)}`, nonce: 3, gas: '0x5208', maxFeePerGas: '0x1', maxPriorityFeePerGas: '0x1' };
+    shell.store.set(KEY, JSON.stringify(lost));
+    const hash = await send(provider);
+    assert.equal(stored(shell).nonce, 3);
+    assert.equal(viem.parseTransaction(fixture.front.sent[0]).nonce, 3);
+    assert.equal(stored(shell).hash, hash);
+  });
+
   test('a session change right after the record write sends nothing and puts the previous record back', async () => {
     for (const before_text of [null, 'previous']) {
       const setup = made();
