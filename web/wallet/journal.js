@@ -5,7 +5,7 @@ import { check_account_matches, is_plain_object, parse_quantity } from './checks
 import { page_error } from './errors.js';
 import { broadcast, sign_transaction, store_before_send, unresolved_outcome_error } from './broadcast.js';
 import { contradicts_record, rpc_quantity } from './reconcile.js';
-import { check_broadcast_record } from './records.js';
+import { check_broadcast_record, recorded_fields } from './records.js';
 import { find_transaction } from './sending.js';
 import { bump_fee, estimate_fees, hex_quantity, read_quantity } from './transaction_fees.js';
 import { cancellation_intent } from './transaction_request.js';
@@ -62,10 +62,7 @@ async function recover_transaction(request, handed, action, stored) {
   }
   const recorded = target.transaction;
   const original = {
-    nonce: BigInt(target.nonce),
-    gas: BigInt(target.gas),
-    maxFeePerGas: BigInt(target.maxFeePerGas),
-    maxPriorityFeePerGas: BigInt(target.maxPriorityFeePerGas),
+    ...recorded_fields(target),
     to: recorded?.to ?? account.address,
     value: recorded ? BigInt(recorded.value) : 0n,
     data: recorded?.data ?? '0x',

@@ -48,6 +48,14 @@ export function check_broadcast_record(value) {
   return record;
 }
 
+// A checked record's nonce, gas and fees as bigints, the fields to sign it again with.
+export const recorded_fields = (record) => ({
+  nonce: BigInt(record.nonce),
+  gas: BigInt(record.gas),
+  maxFeePerGas: BigInt(record.maxFeePerGas),
+  maxPriorityFeePerGas: BigInt(record.maxPriorityFeePerGas),
+});
+
 // `invoke` is the shell's invoke.
 export function create_broadcast_records(invoke) {
   const { read_stored_value, write_stored_value, delete_stored_value } = create_storage(invoke);

@@ -5,7 +5,7 @@ import { check_account_matches, check_hex_data, is_plain_object, parse_quantity 
 import { page_error } from './errors.js';
 import { broadcast, sign_transaction, store_before_send, unresolved_outcome_error } from './broadcast.js';
 import { Reconcile, is_pending, reconcile_action } from './reconcile.js';
-import { MAX_RECORD_DATA_LENGTH } from './records.js';
+import { MAX_RECORD_DATA_LENGTH, recorded_fields } from './records.js';
 import { bump_fee, estimate_fees, gas_limit, hex_quantity, read_quantity } from './transaction_fees.js';
 import { parse_transaction_request, transaction_intent } from './transaction_request.js';
 import {
@@ -56,13 +56,6 @@ async function sign_and_send(request, transfer, fields, { intent, previous = nul
   guard();
   return signed.hash;
 }
-
-const recorded_fields = (record) => ({
-  nonce: BigInt(record.nonce),
-  gas: BigInt(record.gas),
-  maxFeePerGas: BigInt(record.maxFeePerGas),
-  maxPriorityFeePerGas: BigInt(record.maxPriorityFeePerGas),
-});
 
 // Settles the stored record first. Gives {answer} when the request ends with a hash, or
 // {replacing} (the record whose nonce a new attempt takes, or null) when a transaction is to be
