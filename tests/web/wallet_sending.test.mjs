@@ -139,6 +139,16 @@ describe('sending against anvil', () => {
     assert.equal(await nonce_of(), 1);
   });
 
+  test('a record holding its hash and intent in upper-case digits is retried all the same', async () => {
+    const { provider, shell, hash } = await pending_send();
+    await fixture.test.dropTransaction({ hash });
+    const upper = (text) => `0x${text.slice(2).toUpperCase()}`;
+    const record = stored(shell);
+    shell.store.set(KEY, JSON.stringify({ ...record, hash: upper(record.hash), intent: upper(record.intent) }));
+    assert.equal(await send(provider), hash);
+    assert.equal(fixture.front.sent[1], fixture.front.sent[0]);
+  });
+
   test('an exact retry that signs to another hash sends nothing', async () => {
     const { provider, shell, hash } = await pending_send();
     await fixture.test.dropTransaction({ hash });
