@@ -1,6 +1,6 @@
 // A JSON-RPC front on loopback before anvil: it forwards every call and logs the raw
-// transactions sent. For eth_sendRawTransaction, `before_send()` is awaited before it is
-// forwarded, `on_send(raw)` runs once anvil has answered it, `lose_send_answer` cuts the
+// transactions sent. `before_call(method)` is awaited before each call is forwarded. For
+// eth_sendRawTransaction, `on_send(raw)` runs once anvil has answered it, `lose_send_answer` cuts the
 // connection instead of answering and `answer_send(text)` replaces anvil's answer.
 import { createServer } from 'node:http';
 import { after, afterEach, before, beforeEach } from 'node:test';
@@ -12,7 +12,7 @@ export const RECORD_KEY = `quillmarket.broadcast.v1.4663.${ADDRESS.toLowerCase()
 export async function start_chain_front(anvil_url) {
   const front = {
     sent: [],
-    before_send: null,
+    before_call: null,
     on_send: null,
     lose_send_answer: false,
     answer_send: null,
@@ -29,7 +29,7 @@ export async function start_chain_front(anvil_url) {
     const body = Buffer.concat(chunks).toString();
     const call = JSON.parse(body);
     const sending = call.method === 'eth_sendRawTransaction';
-    if (sending) await front.before_send?.();
+    await front.before_call?.(call.method);
     const answer = await fetch(anvil_url, { method: 'POST', headers: { 'content-type': 'application/json' }, body });
     let text = await answer.text();
     if (sending) {
@@ -80,7 +80,7 @@ export function chain_fixture() {
   });
   beforeEach(async () => {
     fixture.snapshot = await fixture.test.snapshot();
-    Object.assign(fixture.front, { sent: [], before_send: null, on_send: null, lose_send_answer: false, answer_send: null });
+    Object.assign(fixture.front, { sent: [], before_call: null, on_send: null, lose_send_answer: false, answer_send: null });
   });
   afterEach(() => fixture.restore());
   return fixture;

@@ -254,6 +254,40 @@ describe('sending against anvil', () => {
     assert.equal(stored(shell).hash, hash);
   });
 
+  test('a session that ends during a chain read or the signing fails at the next guard: nothing written or sent', async () => {
+    const cases = [
+      // [where the session ends, the stored record's state]
+      ['eth_getTransactionByHash', 'pending'],
+      ['eth_getTransactionCount', 'dropped'],
+      ['signing', 'none'],
+    ];
+    for (const [moment, state] of cases) {
+      const setup = made();
+      const { provider, session, shell } = setup;
+      if (state !== 'none') {
+        await fixture.test.setAutomine(false);
+        const hash = await send(provider);
+        if (state === 'dropped') await fixture.test.dropTransaction({ hash });
+      }
+      const before = shell.store.get(KEY);
+      const sent = fixture.front.sent.length;
+      const writes = shell.named('storage_set').length;
+      const end_session = () => (session.epoch += 1);
+      fixture.front.before_call = (method) => method === moment && end_session();
+      const account = session.account;
+      session.account = {
+        ...account,
+        signTransaction: (...args) => (moment === 'signing' && end_session(), account.signTransaction(...args)),
+      };
+      await assert.rejects(send(provider, transfer({ value: '0x5' })), SESSION_ENDED, moment);
+      assert.equal(shell.store.get(KEY), before, moment);
+      assert.equal(fixture.front.sent.length, sent, moment);
+      assert.equal(shell.named('storage_set').length, writes, moment);
+      fixture.front.before_call = null;
+      await fixture.restore();
+    }
+  });
+
   test('a session change right after the record write sends nothing and puts the previous record back', async () => {
     for (const before_text of [null, 'previous']) {
       const setup = made();
@@ -290,7 +324,10 @@ describe('sending against anvil', () => {
 
   test('a send the node refuses, or answers with another hash, is unresolved and its record stays', async () => {
     const faults = [
-      () => (fixture.front.before_send = () => fixture.test.setBalance({ address: ADDRESS, value: 0n })),
+      () =>
+        (fixture.front.before_call = async (method) => {
+          if (method === 'eth_sendRawTransaction') await fixture.test.setBalance({ address: ADDRESS, value: 0n });
+        }),
       () => (fixture.front.answer_send = (text) => text.replace(/0x[0-9a-f]{64}/, `0x${'ab'.repeat(32)}`)),
     ];
     for (const fault of faults) {
@@ -299,7 +336,7 @@ describe('sending against anvil', () => {
       const error = await send(provider).catch((reason) => reason);
       const { hash } = stored(shell);
       assert.deepEqual({ code: error.code, message: error.message }, unresolved(hash));
-      Object.assign(fixture.front, { before_send: null, answer_send: null });
+      Object.assign(fixture.front, { before_call: null, answer_send: null });
       await fixture.restore();
     }
   });
