@@ -17,6 +17,7 @@ import { define_robinhood_chain, make_chain_client } from './chain.js';
 import { create_contract_approvals, load_wallet_contracts } from './contracts.js';
 import { cancelled_error, is_page_error } from './errors.js';
 import { WalletProvider } from './provider.js';
+import { create_broadcast_records } from './records.js';
 import { prepare_trade_review } from './trade_step.js';
 import { account_from_secret, create_vault } from './vault.js';
 
@@ -120,7 +121,7 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
       revision: () => state.current_epoch,
       changed: () => {},
     },
-    { now },
+    { now, records: create_broadcast_records(invoke) },
   );
 
   async function run_request(message) {

@@ -4,6 +4,7 @@ import { decodeFunctionData, encodeFunctionData, keccak256, parseAbi, parseEther
 
 import { ROBINHOOD_CHAIN_ID } from './chain.js';
 import { parse_transaction_request } from './transaction_request.js';
+import { CONFIRM_TITLE } from './transaction_reviews.js';
 
 export const trade_abi = parseAbi([
   'function openSealed(uint256 dropId,uint8 count,uint256 minBonusReserve,uint256 minOpeningProceeds,uint256 deadline) payable returns (uint256)',
@@ -18,7 +19,6 @@ export const entropy_fee_abi = parseAbi(['function fee() view returns (uint256)'
 // 0.001 ETH: bounds the network fee and the entropy fee of a trade signed without a dialog.
 export const auto_approve_fee_cap = 10n ** 15n;
 
-export const CONFIRM_TITLE = 'CONFIRM TRANSACTION';
 const FEE_LABEL = 'MAX NETWORK FEE';
 const MAX_DEADLINE_S = 300n;
 const MAX_COUNT = 10;

@@ -3,7 +3,8 @@
 // refused; a sale is confirmed as a sale; anything else gets the normal review.
 import { NO_CONTRACTS } from './contracts.js';
 import { cancelled_error, page_error } from './errors.js';
-import { CONFIRM_TITLE, classify_trade, verify_trade } from './trade.js';
+import { classify_trade, verify_trade } from './trade.js';
+import { CONFIRM_TITLE } from './transaction_reviews.js';
 
 export const UNVERIFIED_TRADE_MESSAGE = 'This trade could not be verified. Refresh the market and try again.';
 const unverified_trade = () => page_error(UNVERIFIED_TRADE_MESSAGE);
