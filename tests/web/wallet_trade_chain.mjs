@@ -1,8 +1,10 @@
 // Market contracts on a local anvil for the trade tests: code placed at fixed addresses, an
 // entropy contract whose fee() answers a set amount, and the runtime record that names them.
+import { after, before } from 'node:test';
+
 import { define_robinhood_chain, make_chain_client } from '../../web/wallet/chain.js';
 import { trade_abi } from '../../web/wallet/trade.js';
-import { ADDRESS, viem } from './wallet_support.mjs';
+import { ADDRESS, start_anvil, viem } from './wallet_support.mjs';
 
 export const FEE_CAP = 10n ** 15n;
 export const CONTRACT_FIELDS = ['market', 'factory', 'pot', 'pool', 'entropy'];
@@ -26,6 +28,26 @@ export async function place_runtime(client, index, { fee = FEE_CAP } = {}) {
   }
   return runtime;
 }
+
+// Registers, in the calling test file, an anvil (and, given an index, that runtime placed on it);
+// the fields are set once it has started.
+export function trade_chain(index) {
+  const chain = { anvil: null, client: null, runtime: null };
+  before(async () => {
+    chain.anvil = await start_anvil();
+    chain.client = chain_client_of(chain.anvil);
+    if (index !== undefined) chain.runtime = await place_runtime(chain.client, index);
+  });
+  after(() => chain.anvil?.stop());
+  return chain;
+}
+
+// A `wallet_contracts` answer that the page's clock accepts.
+export const contracts_answer = (runtimes, revision = 1) => ({
+  revision,
+  expiresAt: Math.floor(Date.now() / 1000) + 600,
+  runtimes,
+});
 
 const deadline = () => BigInt(Math.floor(Date.now() / 1000) + 120);
 

@@ -1,8 +1,8 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { verify_trade } from '../../web/wallet/trade.js';
-import { ADDRESS, start_anvil, viem } from './wallet_support.mjs';
+import { ADDRESS, viem } from './wallet_support.mjs';
 import {
   FEE_CAP,
   chain_client_of,
@@ -10,24 +10,19 @@ import {
   fee_code,
   place_runtime,
   set_code,
+  trade_chain,
   trades,
 } from './wallet_trade_chain.mjs';
 
-let anvil;
-let client;
-before(async () => {
-  anvil = await start_anvil();
-  client = chain_client_of(anvil);
-});
-after(() => anvil?.stop());
+const chain = trade_chain();
 
 const PRICE = 4n * 10n ** 15n;
 const verify = (transaction, runtimes, { review = confirm_review(), cache = new Set() } = {}) =>
-  verify_trade(transaction, ADDRESS, review, client, cache, runtimes);
+  verify_trade(transaction, ADDRESS, review, chain.client, cache, runtimes);
 
 test('verified buys and openings, and the value, fee and review each must hold', async () => {
-  const runtime = await place_runtime(client, 1, { fee: FEE_CAP });
-  const dear = await place_runtime(client, 2, { fee: FEE_CAP + 1n });
+  const runtime = await place_runtime(chain.client, 1, { fee: FEE_CAP });
+  const dear = await place_runtime(chain.client, 2, { fee: FEE_CAP + 1n });
   const runtimes = [runtime, dear];
   const cases = [
     ['buySealed with value maxEthIn', trades.buySealed(runtime, PRICE), true],
@@ -58,7 +53,7 @@ test('verified buys and openings, and the value, fee and review each must hold',
 });
 
 test('code: each of the five contracts must have the manifest code hash, and matches are cached', async () => {
-  const runtime = await place_runtime(client, 3);
+  const runtime = await place_runtime(chain.client, 3);
   const buy = trades.buySealed(runtime, PRICE);
   const cache = new Set();
   assert.equal(await verify(buy, [runtime], { cache }), true);
@@ -68,45 +63,45 @@ test('code: each of the five contracts must have the manifest code hash, and mat
   assert.deepEqual([...cache].sort(), entries.sort());
 
   // A cached match is not read again within the manifest revision.
-  await set_code(client, runtime.market, '0x6001');
+  await set_code(chain.client, runtime.market, '0x6001');
   assert.equal(await verify(buy, [runtime], { cache }), true, 'cached');
   assert.equal(await verify(buy, [runtime]), false, 'the market code replaced');
 
   for (const field of ['entropy', 'pool', 'factory', 'pot']) {
-    const other = await place_runtime(client, 4);
-    await set_code(client, other[field], '0x6002');
+    const other = await place_runtime(chain.client, 4);
+    await set_code(chain.client, other[field], '0x6002');
     assert.equal(await verify(trades.buySealed(other, PRICE), [other]), false, `${field} code replaced`);
   }
-  const empty_pot = await place_runtime(client, 5);
-  await set_code(client, empty_pot.pot, '0x');
+  const empty_pot = await place_runtime(chain.client, 5);
+  await set_code(chain.client, empty_pot.pot, '0x');
   const failed = new Set();
   assert.equal(await verify(trades.buySealed(empty_pot, PRICE), [empty_pot], { cache: failed }), false, 'empty pot');
   assert.equal([...failed].some((entry) => entry.startsWith(empty_pot.pot)), false, 'a failure is not remembered');
-  await set_code(client, empty_pot.pot, '0x6002600a00');
+  await set_code(chain.client, empty_pot.pot, '0x6002600a00');
   const { pot } = empty_pot;
   const restored = { ...empty_pot, codeHashes: { ...empty_pot.codeHashes, [pot]: viem.keccak256('0x6002600a00') } };
   assert.equal(await verify(trades.buySealed(restored, PRICE), [restored], { cache: failed }), true, 'read again');
 
-  const missing = await place_runtime(client, 6);
+  const missing = await place_runtime(chain.client, 6);
   delete missing.codeHashes[missing.factory];
   assert.equal(await verify(trades.buySealed(missing, PRICE), [missing]), false, 'no code hash for the factory');
-  const upper = await place_runtime(client, 7);
+  const upper = await place_runtime(chain.client, 7);
   upper.codeHashes[upper.pool] = upper.codeHashes[upper.pool].toUpperCase().replace('0X', '0x');
   assert.equal(await verify(trades.buySealed(upper, PRICE), [upper]), false, 'a hash in another case');
 });
 
 test('the entropy fee is read from the chain at the time of the trade', async () => {
-  const runtime = await place_runtime(client, 8, { fee: 5n });
+  const runtime = await place_runtime(chain.client, 8, { fee: 5n });
   const open = trades.openSealed(runtime, 5n);
   assert.equal(await verify(open, [runtime]), true);
   const code = fee_code(6n);
-  await set_code(client, runtime.entropy, code);
+  await set_code(chain.client, runtime.entropy, code);
   const rehashed = { ...runtime, codeHashes: { ...runtime.codeHashes, [runtime.entropy]: viem.keccak256(code) } };
   assert.equal(await verify(open, [rehashed]), false);
 });
 
 test('a failed chain read rejects', async () => {
-  const runtime = await place_runtime(client, 9);
+  const runtime = await place_runtime(chain.client, 9);
   const closed = chain_client_of({ url: 'http://127.0.0.1:9' });
   const buy = trades.buySealed(runtime, PRICE);
   await assert.rejects(verify_trade(buy, ADDRESS, confirm_review(), closed, new Set(), [runtime]));
