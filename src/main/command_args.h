@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "broker/wallet_error.h"
+#include "command/wallet_error.h"
 #include "shell/invocation.h"
 
 namespace quill::commands {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "broker/wallet_error.h"
+#include "command/wallet_error.h"
 #include "shell/app.h"
 #include "shell/invocation.h"
 

@@ -126,7 +126,7 @@ bool fetched_recently(const RuntimeManifests& state) {
 }  // namespace
 
 asio::awaitable<Result<ContractsRecord, WalletError>> load_runtime_manifest(
-    const shell::CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
+    const CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
     const std::filesystem::path& data_dir) {
   if (auto allowed = policy::require_local_wallet(caller); !allowed) {
     co_return fail(std::move(allowed).error());

@@ -50,9 +50,9 @@ StorageResult storage_delete_blocking(std::mutex& storage_lock, const StorageLoc
 
 }  // namespace
 
-asio::awaitable<StorageResult> storage_get(const shell::CallingView& caller,
-                                           platform::Runtime& runtime, std::mutex& storage_lock,
-                                           const StorageLocation& where, std::string key) {
+asio::awaitable<StorageResult> storage_get(const CallingView& caller, platform::Runtime& runtime,
+                                           std::mutex& storage_lock, const StorageLocation& where,
+                                           std::string key) {
   if (auto allowed = policy::require_local_wallet(caller); !allowed) {
     co_return fail(std::move(allowed).error());
   }
@@ -60,10 +60,9 @@ asio::awaitable<StorageResult> storage_get(const shell::CallingView& caller,
                               [&] { return storage_get_blocking(storage_lock, where, key); });
 }
 
-asio::awaitable<StorageResult> storage_set(const shell::CallingView& caller,
-                                           platform::Runtime& runtime, std::mutex& storage_lock,
-                                           const StorageLocation& where, std::string key,
-                                           std::string value) {
+asio::awaitable<StorageResult> storage_set(const CallingView& caller, platform::Runtime& runtime,
+                                           std::mutex& storage_lock, const StorageLocation& where,
+                                           std::string key, std::string value) {
   if (auto allowed = policy::require_local_wallet(caller); !allowed) {
     co_return fail(std::move(allowed).error());
   }
@@ -74,8 +73,8 @@ asio::awaitable<StorageResult> storage_set(const shell::CallingView& caller,
       runtime, [&] { return storage_set_blocking(storage_lock, where, key, value); });
 }
 
-asio::awaitable<StorageResult> storage_delete(const shell::CallingView& caller,
-                                              platform::Runtime& runtime, std::mutex& storage_lock,
+asio::awaitable<StorageResult> storage_delete(const CallingView& caller, platform::Runtime& runtime,
+                                              std::mutex& storage_lock,
                                               const StorageLocation& where, std::string key) {
   if (auto allowed = policy::require_local_wallet(caller); !allowed) {
     co_return fail(std::move(allowed).error());

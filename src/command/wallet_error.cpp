@@ -1,4 +1,4 @@
-#include "broker/wallet_error.h"
+#include "command/wallet_error.h"
 
 #include "json/scalar_readers.h"
 #include "json/unexpected.h"
