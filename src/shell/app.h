@@ -29,8 +29,8 @@ struct ShellContext {
   std::span<const unsigned char> window_icon_png;
   std::string trusted_certificate_pem;
   std::vector<std::string> trusted_certificate_hosts;
-  // Test builds only: sees each web view before its first load, for the end-to-end tests' log
-  // of what the pages write and request.
+  // Test builds only: sees each web view as it is made, before its first load and its own
+  // signal handlers, for the end-to-end tests' log of what the pages write and request.
   std::function<void(WebView&)> watch_web_view;
 };
 

@@ -61,7 +61,6 @@ Result<WebView*> Window::add_web_view(WebViewOptions options) {
   WebView* raw = view.get();
   views_.emplace(label, std::move(view));
   place_child(*raw);
-  if (app_.context().watch_web_view) app_.context().watch_web_view(*raw);
   raw->navigate(url);
   return raw;
 }

@@ -7,14 +7,8 @@ import json
 import re
 import unittest
 
-from tests.e2e.harness.wallet import WalletRun, viem
+from tests.e2e.harness.wallet import CANCELLED, KEY, KEY_ADDRESS, PHRASE, PHRASE_ADDRESS, VAULT_KEY, WalletRun, viem
 
-PHRASE = "test test test test test test test test test test test junk"
-PHRASE_ADDRESS = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"
-KEY = "0x59c6995e998f97a5a0044966f0945389dc9e86dae88c7a8412f4603b6b78690d"
-KEY_ADDRESS = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8"
-CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
-VAULT_KEY = "quillmarket.wallet.v1"
 MARKER_KEY = "quillmarket.wallet.active.v1"
 
 
@@ -35,6 +29,9 @@ class SecretStaysInThePage(unittest.TestCase):
         drawn, before = run.screens_drawn(), run.image()
         run.keys(*keys)
         run.wait_for_screen(drawn, protected=protected, since=before)
+
+    def assert_value(self, outcome, expected):
+        self.assertEqual(outcome.get("value"), expected, outcome)
 
     def open_home(self, run, tag):
         drawn = run.screens_drawn()
@@ -82,13 +79,13 @@ class SecretStaysInThePage(unittest.TestCase):
             created = json.loads(stored)
             run.keys("Return")  # "I saved my backup"
             address = viem("address", secret=created)
-            self.assertEqual(run.outcome("connect")["value"], [address])
+            self.assert_value(run.outcome("connect"), [address])
             run.wait_for_popover(shown=False)
 
             # Quit and started again: connected from the marker.
             run.stop()
             run.start()
-            self.assertEqual(run.request("restored", "eth_accounts")["value"], [address])
+            self.assert_value(run.request("restored", "eth_accounts"), [address])
 
             self.lock(run)
             self.assertIn({"key": MARKER_KEY, "value": "0"},
@@ -96,15 +93,15 @@ class SecretStaysInThePage(unittest.TestCase):
             self.assertIn(["accountsChanged", []], run.events())
             run.stop()
             run.start()
-            self.assertEqual(run.request("locked", "eth_accounts")["value"], [])
+            self.assert_value(run.request("locked", "eth_accounts"), [])
 
             self.show_backup_and_remove(run, "first-removal")
             self.import_secret(run, PHRASE)
-            self.assertEqual(run.outcome("first-removal")["value"], PHRASE_ADDRESS)
+            self.assert_value(run.outcome("first-removal"), PHRASE_ADDRESS)
             self.lock(run)
             self.show_backup_and_remove(run, "second-removal")
             self.import_secret(run, KEY)
-            self.assertEqual(run.outcome("second-removal")["value"], KEY_ADDRESS)
+            self.assert_value(run.outcome("second-removal"), KEY_ADDRESS)
             run.stop()
 
             console = run.console()
