@@ -25,7 +25,6 @@ from tests.e2e.harness.stack_files import build_dir, hosts, stack_file
 from tests.e2e.harness.wallet import MARKET_GREEN, WalletRun
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WEB = os.path.join(HERE, "..", "..", "web")
 OPENS = 20
 ROUNDS = 300
 READS = 200
@@ -55,8 +54,9 @@ class PixelProbe:
 
 
 def market_command(run, after, method):
-    return next(c for c in run.commands()[after:]
-                if c["view"] == "market" and c["command"] == "wallet_request" and c["args"]["method"] == method)
+    return wait_for(lambda: next((c for c in run.commands()[after:] if c["view"] == "market"
+                                  and c["command"] == "wallet_request" and c["args"]["method"] == method), None),
+                    f"market's {method}")
 
 
 def wallet_command(run, after, name, args):
@@ -77,6 +77,7 @@ def wait_for(condition, what, timeout=120):
 
 
 def cold_open(run, probe, middle):
+    wait_for(lambda: near(probe.rgb(*middle), MARKET_GREEN), "market page painted")
     before = len(run.commands())
     run.send("cold", "eth_requestAccounts")
     covered = wait_for(lambda: time.monotonic() if not near(probe.rgb(*middle), MARKET_GREEN) else None,
@@ -111,7 +112,7 @@ def in_page(run, tag, method, rounds, params=()):
 
 def node(script, *args, **env):
     done = subprocess.run(["node", os.path.join(HERE, script), *args], capture_output=True, text=True,
-                          timeout=600, cwd=WEB, env={**os.environ, **env})
+                          timeout=600, env={**os.environ, **env})
     if done.returncode != 0:
         raise RuntimeError(f"{script} failed: {done.stderr}")
     return json.loads(done.stdout)
