@@ -1,15 +1,15 @@
-// A market web API on loopback for the portfolio tests. `answer(url)` gives, per request,
-// {status, json | body, stall}: `stall` sends the headers (and the first part of the body, if
+// A market web API on loopback for the portfolio tests. `answer(url)` gives (or resolves with),
+// per request, {status, json | body, stall}: `stall` sends the headers (and the first part of the body, if
 // given) and then nothing more until the server closes. Every request's path and query are kept.
 import { createServer } from 'node:http';
 
 export async function start_api(answer) {
   const requests = [];
   const stalled = new Set();
-  const server = createServer((request, response) => {
+  const server = createServer(async (request, response) => {
     const url = new URL(request.url, 'http://api.test');
     requests.push({ path: url.pathname, query: url.search, headers: request.headers });
-    const { status = 200, json, body = JSON.stringify(json), stall = false } = answer(url) ?? { status: 404 };
+    const { status = 200, json, body = JSON.stringify(json), stall = false } = (await answer(url)) ?? { status: 404 };
     response.writeHead(status, { 'content-type': 'application/json' });
     if (!stall) {
       response.end(body);

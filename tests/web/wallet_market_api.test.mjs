@@ -98,37 +98,38 @@ test('an answer, or its body, that takes more than 10 s fails', async (t) => {
 });
 
 test('inventory lists follow their cursors for at most three pages', async () => {
-  // Per list, the pages by their `before` cursor ("" for the first page).
+  // Per list, the pages by their `before` cursor ("first" for the first page, which has none).
   const lists = {
-    one: { '': { items: items(2), next: null } },
+    one: { first: { items: items(2), next: null } },
     three: {
-      '': { items: items(100), next: 'c1' },
+      first: { items: items(100), next: 'c1' },
       c1: { items: items(100, 100), next: 'c2' },
       c2: { items: items(100, 200), next: null },
     },
     more: {
-      '': { items: items(100), next: 'c1' },
+      first: { items: items(100), next: 'c1' },
       c1: { items: items(100, 100), next: 'c2' },
       c2: { items: items(100, 200), next: 'c3' },
     },
-    repeated: { '': { items: items(1), next: 'c1' }, c1: { items: items(1, 1), next: 'c1' } },
+    repeated: { first: { items: items(1), next: 'c1' }, c1: { items: items(1, 1), next: 'c1' } },
     back_to_first: {
-      '': { items: items(1), next: 'c1' },
+      first: { items: items(1), next: 'c1' },
       c1: { items: items(1, 1), next: 'c2' },
       c2: { items: items(1, 2), next: 'c1' },
     },
-    empty_cursor: { '': { items: items(1), next: '' } },
-    long_cursor: { '': { items: items(1), next: 'c'.repeat(501) } },
-    longest_cursor: { '': { items: items(1), next: 'c'.repeat(500) }, ['c'.repeat(500)]: { items: [], next: null } },
-    number_cursor: { '': { items: items(1), next: 7 } },
-    no_next: { '': { items: items(1) } },
-    over_100: { '': { items: items(101), next: null } },
-    not_a_list: { '': { items: { 0: {} }, next: null } },
-    not_objects: { '': { items: [{}, 'x'], next: null } },
+    empty_cursor: { first: { items: items(1), next: '' } },
+    long_cursor: { first: { items: items(1), next: 'c'.repeat(501) } },
+    longest_cursor: { first: { items: items(1), next: 'c'.repeat(500) }, ['c'.repeat(500)]: { items: [], next: null } },
+    number_cursor: { first: { items: items(1), next: 7 } },
+    no_next: { first: { items: items(1) } },
+    over_100: { first: { items: items(101), next: null } },
+    not_a_list: { first: { items: { 0: {} }, next: null } },
+    not_objects: { first: { items: [{}, 'x'], next: null } },
   };
   await with_api(
     (url) => {
-      const page = lists[url.pathname.split('/').pop()]?.[url.searchParams.get('before') ?? ''];
+      const before = url.searchParams.has('before') ? url.searchParams.get('before') : 'first';
+      const page = lists[url.pathname.split('/').pop()]?.[before];
       return page && { json: page };
     },
     async (api, server) => {
@@ -176,6 +177,7 @@ test('pictures come only over https from the allowed hosts', () => {
     ['http://images.example/a.png', undefined],
     ['https://user@images.example/a.png', undefined],
     ['https://user:pw@images.example/a.png', undefined],
+    ['https://:pw@images.example/a.png', undefined],
     ['https://images.example:8443/a.png', undefined],
     ['https://other.example/a.png', undefined],
     ['//other.example/a.png', undefined],

@@ -131,13 +131,13 @@ export function create_portfolio_loader({ api, load_contracts }) {
         }
         if (abort.aborted) throw closed_error();
         const balance = amount(entry.balance);
+        // A uint256 by the ABI: an answer that does not decode as one fails the part.
         const quote = await client.readContract({
           address: runtime.pool.toLowerCase(),
           abi: quote_sell_abi,
           functionName: 'quoteSell',
           args: [market.token.toLowerCase(), balance * sealed_quote_scale],
         });
-        if (typeof quote !== 'bigint' || quote < 0n) throw page_error('Invalid sealed quote.');
         total += quote;
         holdings.push({
           id: `${runtime.id}:sealed:${id}`,
