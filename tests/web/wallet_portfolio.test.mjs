@@ -1,6 +1,7 @@
 // load_portfolio and the profile refresh against a web API on loopback and anvil, whose pool
 // contract quotes sealed packs.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { define_robinhood_chain, make_chain_client } from '../../web/wallet/chain.js';
@@ -17,13 +18,8 @@ const MARKET = '0x5FbDB2315678afecb367f032d93F642f64180aa3';
 const POOL = '0x' + '50'.repeat(20);
 const TOKEN = '0x' + 'ab'.repeat(18) + '0102';
 
-// quoteSell(token, tokensIn) answers tokensIn / 100,000 plus the token's low 16 bits, so a quote
-// shows the pool, the token and the scale it was asked with; any other selector reverts.
-//   selector == quoteSell ? return(calldata[36] / 100000 + (calldata[4] & 0xffff)) : revert
-function pool_code() {
-  const selector = viem.toFunctionSelector('quoteSell(address,uint256)').slice(2);
-  return `0x600035 60e01c 63${selector} 14 6013 57 6000 80 fd 5b 602435 62${(100000).toString(16).padStart(6, '0')} 90 04 600435 61ffff 16 01 6000 52 6020 6000 f3`.replace(/ /g, '');
-}
+// The quoting pool's code: the last line of quote_pool.txt (its comment says what it answers).
+const pool_code = readFileSync(new URL('./quote_pool.txt', import.meta.url), 'utf8').trim().split('\n').at(-1);
 const quote_for = (packs) => packs * ETH + 0x0102n;
 
 const contracts = {
@@ -89,7 +85,7 @@ describe('the portfolio', () => {
         headers: { 'content-type': 'application/json' },
         body: JSON.stringify({ jsonrpc: '2.0', id: 1, method, params }),
       });
-    await rpc('anvil_setCode', [POOL, pool_code()]);
+    await rpc('anvil_setCode', [POOL, pool_code]);
     await rpc('anvil_setBalance', [OWNER, `0x${(3n * ETH / 2n).toString(16)}`]);
   });
   after(() => anvil.stop());
@@ -117,6 +113,7 @@ describe('the portfolio', () => {
   test('gathers cash, identity, price and holdings, with the pool quotes', async () => {
     const steps = [];
     const { snapshot, server } = await load({}, { progress: (step) => steps.push(step) });
+    assert.ok(pool_code.includes(viem.toFunctionSelector('quoteSell(address,uint256)').slice(2)));
     assert.deepEqual(snapshot, {
       holdings: HOLDINGS,
       complete: true,
