@@ -117,7 +117,11 @@ class HeldRoute:
                     self.dropped.set()
                     handler.close_connection = True
                     return
-        handler._send(self.then.status, self.then.body, self.then.content_type, self.then.headers)
+        try:
+            handler._send(self.then.status, self.then.body, self.then.content_type, self.then.headers)
+        except OSError:
+            # The page went away meanwhile.
+            self.dropped.set()
 
 
 class Profile(unittest.TestCase):
@@ -163,6 +167,9 @@ class Profile(unittest.TestCase):
     def quotes(self):
         """The pool calls the chain has seen (quoteSell's selector)."""
         return [body for _, _, body in self.run_.chain.bodies if QUOTE_SELL.encode() in body]
+
+    def batches(self):
+        return sum(1 for _, path in self.api.requests if "/markets/batch" in path)
 
     def error_line(self, lines):
         return next(line for line in lines if "unavailable" in line or "synchroniz" in line)
@@ -262,20 +269,27 @@ class Profile(unittest.TestCase):
             run.desktop.wait_until(slow.dropped.is_set, "the page dropping the slow request")
             run.shot("slow-inventory")
 
-            # Closing the sheet ends its load: the held list is dropped, nothing after it is asked.
+            # Closing the sheet ends its load: the held list's late answer takes it no further. A new
+            # sheet loads again; once it shows its total, a closed load going on would have asked for
+            # its pack's market and quote too.
             self.refresh(good_routes(), "$5,000.00", absent=("LOADING…",))
-            held = HeldRoute(answer({"items": [{"dropId": "7", "balance": "2"}], "next": None}))
-            self.api.routes[f"{BASE}/sealed{QUERY}"] = held
-            batches = sum(1 for _, path in api.requests if "/markets/batch" in path)
-            quotes = self.quotes()
+            sealed = f"{BASE}/sealed{QUERY}"
+            held = HeldRoute(self.api.routes[sealed])
+            self.api.routes[sealed] = held
+            batches, quotes = self.batches(), len(self.quotes())
             self.click("REFRESH")
             self.assertTrue(held.arrived.wait(60))
             run.keys("Escape")
             self.assertEqual(run.outcome("open")["error"], {"code": 4001, "message": "Wallet request cancelled."})
-            run.desktop.wait_until(held.dropped.is_set, "the page dropping the held request")
-            self.assertEqual(sum(1 for _, path in api.requests if "/markets/batch" in path), batches)
-            self.assertEqual(self.quotes(), quotes)
-
+            held.released.set()
+            self.api.routes[sealed] = held.then
+            run.send("again", "quill_openWallet")
+            run.wait_for_popover()
+            self.wait_for_texts("$5,000.00", absent=("LOADING…",))
+            self.assertEqual(self.batches(), batches + 1)
+            self.assertEqual(len(self.quotes()), quotes + 1)
+            run.keys("Escape")
+            self.assertEqual(run.outcome("again")["error"]["code"], 4001)
 
 if __name__ == "__main__":
     unittest.main()

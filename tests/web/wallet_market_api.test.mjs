@@ -55,18 +55,24 @@ test('fetch_account_json asks without credentials or cache and keeps only JSON o
   });
 });
 
-test('a closed sheet fails at once, and closing it ends a request in flight', async () => {
+test('a closed sheet fails at once, and closing it ends a request in flight', { timeout: 60_000 }, async () => {
   await with_api(() => ({ stall: true }), async (api, server) => {
     const closed = new AbortController();
     closed.abort();
     await assert.rejects(api.fetch_account_json('/slow', closed.signal), { message: 'Profile closed.' });
     assert.equal(server.requests.length, 0);
 
-    const closing = new AbortController();
-    const pending = api.fetch_account_json('/slow', closing.signal);
-    while (server.requests.length === 0) await new Promise((resolve) => setTimeout(resolve, 10));
-    closing.abort();
-    await assert.rejects(pending, { message: 'Profile closed.' });
+    // The clock stands still, so only the closing can end the request.
+    mock.timers.enable({ apis: ['setTimeout'] });
+    try {
+      const closing = new AbortController();
+      const pending = api.fetch_account_json('/slow', closing.signal);
+      while (server.requests.length === 0) await new Promise((resolve) => setImmediate(resolve));
+      closing.abort();
+      await assert.rejects(pending, { message: 'Profile closed.' });
+    } finally {
+      mock.timers.reset();
+    }
   });
 });
 
