@@ -10,6 +10,7 @@ import { NOTICES, create_portfolio_loader } from '../../web/wallet/portfolio/loa
 import { create_market_api } from '../../web/wallet/portfolio/market_api.js';
 import { create_profile_refresh, PORTFOLIO_NOTE } from '../../web/wallet/portfolio/profile_refresh.js';
 import { start_api } from './market_api_server.mjs';
+import { set_code } from './wallet_trade_chain.mjs';
 import { deferred, start_anvil, viem } from './wallet_support.mjs';
 
 const ETH = 10n ** 18n;
@@ -79,14 +80,8 @@ describe('the portfolio', () => {
   before(async () => {
     anvil = await start_anvil();
     client = make_chain_client(define_robinhood_chain(anvil.url));
-    const rpc = (method, params) =>
-      fetch(anvil.url, {
-        method: 'POST',
-        headers: { 'content-type': 'application/json' },
-        body: JSON.stringify({ jsonrpc: '2.0', id: 1, method, params }),
-      });
-    await rpc('anvil_setCode', [POOL, pool_code]);
-    await rpc('anvil_setBalance', [OWNER, `0x${(3n * ETH / 2n).toString(16)}`]);
+    await set_code(client, POOL, pool_code);
+    await client.request({ method: 'anvil_setBalance', params: [OWNER, `0x${(3n * ETH / 2n).toString(16)}`] });
   });
   after(() => anvil.stop());
 
