@@ -222,187 +222,161 @@ describe('the portfolio', () => {
     assert.equal(snapshot.holdings.filter((holding) => holding.kind === 'NFT').length, 3);
   });
 
-  test('the refresh draws each step, then the final model; notices go to the error line', async () => {
-    const server = await start_api(
-      (url) => ({ ...fixture_answers(), '/utils/eth-to-usd': { status: 500, json: {} } })[url.pathname],
-    );
+  // The fixture service (its first request for `held_path`, if any, held until release()) and a
+  // load_portfolio over it.
+  async function with_service(run, { answers = fixture_answers(), held_path } = {}) {
+    const held = deferred();
+    let holding = held_path !== undefined;
+    const server = await start_api(async (url) => {
+      if (holding && url.pathname === held_path) {
+        holding = false;
+        await held.promise;
+      }
+      return answers[url.pathname];
+    });
     try {
       const load_portfolio = create_portfolio_loader({
         api: create_market_api({ origin: server.origin, image_hosts: [] }),
         load_contracts: async () => contracts,
       });
-      const state = { portfolio_abort: null, profile_view: null };
-      const models = [];
-      const sheet = {
-        model: { address: OWNER, status: 'loading', cash: {}, portfolio: {}, error: 'old' },
-        update(model) {
-          this.model = model;
-          models.push(model);
-        },
-      };
-      state.profile_view = sheet;
-      const refresh = create_profile_refresh({ state, load_portfolio, chain_client: client, clock: () => '09:05' });
-      await refresh(sheet, async () => {});
-      assert.equal(models.length, 6);
-      assert.deepEqual(models[0], { address: OWNER, status: 'loading', cash: {}, portfolio: {}, error: undefined });
-      assert.ok(models.slice(1, 5).every((model) => model.status === 'loading'));
-      const { actions, ...final } = sheet.model;
-      assert.deepEqual(final, {
-        address: OWNER,
-        status: 'ready',
-        username: 'alice_b',
-        avatarUrl: `${server.origin}/quill/account-identity/x-avatars/alice_b`,
-        asOf: '09:05',
-        cash: { usd: undefined, eth: '1.5 ETH' },
-        rate: undefined,
-        portfolio: {
-          usd: undefined,
-          eth: '2.5 ETH',
-          holdings: 5,
-          partial: false,
-          note: PORTFOLIO_NOTE,
-          items: [
-            { id: 'r1:claim:1', name: 'Ember Fox', quantity: '1 CARD', value: '0.5 ETH' },
-            { id: 'r1:claim:2', name: 'Card #2', quantity: '1 CARD', value: 'UNPRICED' },
-            { id: 'r1:claim:3', name: 'Card #3', quantity: '1 CARD', value: 'UNPRICED' },
-            { id: 'r1:nft:9', name: 'Collected card #9', quantity: '1 NFT', value: 'UNPRICED' },
-            { id: 'r1:sealed:7', name: 'Sealed pack #7', quantity: '2 SEALED', value: '2 ETH' },
-          ],
-        },
-        error: NOTICES.price,
-      });
-
-      // A market that is no longer active after the load turns the sheet to an error.
-      await refresh(sheet, () => Promise.reject(cancelled_error()));
-      assert.equal(sheet.model.status, 'error');
-      assert.equal(sheet.model.error, 'Wallet request cancelled.');
+      await run({ server, load_portfolio, release: held.resolve });
     } finally {
+      held.resolve();
       await server.stop();
     }
+  }
+
+  // A sheet that keeps every model it is given, and the page state with it mounted.
+  function mounted_sheet(model = { address: OWNER, status: 'loading', cash: {}, portfolio: {} }) {
+    const sheet = {
+      model,
+      models: [],
+      update(next) {
+        this.model = next;
+        this.models.push(next);
+      },
+    };
+    return { sheet, state: { portfolio_abort: null, profile_view: sheet } };
+  }
+
+  const until = async (condition) => {
+    while (!condition()) await new Promise((resolve) => setTimeout(resolve, 10));
+  };
+
+  test('the refresh draws each step, then the final model; notices go to the error line', async () => {
+    const answers = { ...fixture_answers(), '/utils/eth-to-usd': { status: 500, json: {} } };
+    await with_service(
+      async ({ server, load_portfolio }) => {
+        const { sheet, state } = mounted_sheet({ address: OWNER, status: 'error', cash: {}, portfolio: {}, error: 'old' });
+        const refresh = create_profile_refresh({ state, load_portfolio, chain_client: client, clock: () => '09:05' });
+        await refresh(sheet, async () => {});
+        const { models } = sheet;
+        assert.equal(models.length, 6);
+        assert.deepEqual(models[0], { address: OWNER, status: 'loading', cash: {}, portfolio: {}, error: undefined });
+        assert.ok(models.slice(1, 5).every((model) => model.status === 'loading'));
+        assert.deepEqual(sheet.model, {
+          address: OWNER,
+          status: 'ready',
+          username: 'alice_b',
+          avatarUrl: `${server.origin}/quill/account-identity/x-avatars/alice_b`,
+          asOf: '09:05',
+          cash: { usd: undefined, eth: '1.5 ETH' },
+          rate: undefined,
+          portfolio: {
+            usd: undefined,
+            eth: '2.5 ETH',
+            holdings: 5,
+            partial: false,
+            note: PORTFOLIO_NOTE,
+            items: [
+              { id: 'r1:claim:1', name: 'Ember Fox', quantity: '1 CARD', value: '0.5 ETH' },
+              { id: 'r1:claim:2', name: 'Card #2', quantity: '1 CARD', value: 'UNPRICED' },
+              { id: 'r1:claim:3', name: 'Card #3', quantity: '1 CARD', value: 'UNPRICED' },
+              { id: 'r1:nft:9', name: 'Collected card #9', quantity: '1 NFT', value: 'UNPRICED' },
+              { id: 'r1:sealed:7', name: 'Sealed pack #7', quantity: '2 SEALED', value: '2 ETH' },
+            ],
+          },
+          error: NOTICES.price,
+        });
+
+        // A market that is no longer active after the load turns the sheet to an error.
+        await refresh(sheet, () => Promise.reject(cancelled_error()));
+        assert.equal(sheet.model.status, 'error');
+        assert.equal(sheet.model.error, 'Wallet request cancelled.');
+      },
+      { answers },
+    );
   });
 
   test('closing the sheet aborts its load: nothing reaches it later', async () => {
-    const held = deferred();
-    const server = await start_api(async (url) => {
-      if (url.pathname === '/utils/eth-to-usd') await held.promise;
-      return fixture_answers()[url.pathname];
-    });
-    try {
-      const load_portfolio = create_portfolio_loader({
-        api: create_market_api({ origin: server.origin, image_hosts: [] }),
-        load_contracts: async () => contracts,
-      });
-      const state = { portfolio_abort: null, profile_view: null };
-      const updates = [];
-      const sheet = { model: { address: OWNER, status: 'loading' }, update: (model) => updates.push(model) };
-      state.profile_view = sheet;
-      const refresh = create_profile_refresh({ state, load_portfolio, chain_client: client });
-      const running = refresh(sheet, async () => {});
-      // The three other parts end while the price is held.
-      while (updates.length < 4) await new Promise((resolve) => setTimeout(resolve, 10));
-      // What close_profile does.
-      state.portfolio_abort.abort();
-      state.profile_view = null;
-      const seen = updates.length;
-      held.resolve();
-      await running;
-      assert.equal(updates.length, seen);
-    } finally {
-      held.resolve();
-      await server.stop();
-    }
+    await with_service(
+      async ({ load_portfolio, release }) => {
+        const { sheet, state } = mounted_sheet();
+        const refresh = create_profile_refresh({ state, load_portfolio, chain_client: client });
+        const running = refresh(sheet, async () => {});
+        // The three other parts end while the price is held.
+        await until(() => sheet.models.length === 4);
+        // What close_profile does.
+        state.portfolio_abort.abort();
+        state.profile_view = null;
+        release();
+        await running;
+        assert.equal(sheet.models.length, 4);
+      },
+      { held_path: '/utils/eth-to-usd' },
+    );
   });
 
   test('an aborted load reports no more progress and fails as closed', async () => {
-    const held = deferred();
-    const server = await start_api(async (url) => {
-      if (url.pathname === '/api/quillmarket2/runtime/r1/sealed') await held.promise;
-      return fixture_answers()[url.pathname];
-    });
-    try {
-      const load_portfolio = create_portfolio_loader({
-        api: create_market_api({ origin: server.origin, image_hosts: [] }),
-        load_contracts: async () => contracts,
-      });
-      const abort = new AbortController();
-      const steps = [];
-      const loading = load_portfolio(OWNER, client, abort.signal, (step) => steps.push(step));
-      while (steps.length < 3) await new Promise((resolve) => setTimeout(resolve, 10));
-      abort.abort();
-      held.resolve();
-      await assert.rejects(loading, { message: 'Profile closed.' });
-      assert.equal(steps.length, 3);
-    } finally {
-      held.resolve();
-      await server.stop();
-    }
+    await with_service(
+      async ({ load_portfolio, release }) => {
+        const abort = new AbortController();
+        const steps = [];
+        const loading = load_portfolio(OWNER, client, abort.signal, (step) => steps.push(step));
+        await until(() => steps.length === 3);
+        abort.abort();
+        release();
+        await assert.rejects(loading, { message: 'Profile closed.' });
+        assert.equal(steps.length, 3);
+      },
+      { held_path: '/api/quillmarket2/runtime/r1/sealed' },
+    );
   });
 
   test('a sheet that is no longer mounted is not drawn on', async () => {
-    const server = await start_api((url) => fixture_answers()[url.pathname]);
-    try {
-      const load_portfolio = create_portfolio_loader({
-        api: create_market_api({ origin: server.origin, image_hosts: [] }),
-        load_contracts: async () => contracts,
-      });
-      const state = { portfolio_abort: null, profile_view: null };
-      const updates = [];
-      const sheet = { model: { address: OWNER, status: 'loading' }, update: (model) => updates.push(model) };
+    await with_service(async ({ load_portfolio }) => {
+      const { sheet, state } = mounted_sheet();
+      state.profile_view = null;
       const refresh = create_profile_refresh({ state, load_portfolio, chain_client: client });
       // Neither its steps nor its end, nor a failure at the end.
       await refresh(sheet, async () => {});
       await refresh(sheet, () => Promise.reject(cancelled_error()));
       assert.deepEqual(
-        updates.map((model) => model.status),
+        sheet.models.map((model) => model.status),
         ['loading', 'loading'],
       );
-    } finally {
-      await server.stop();
-    }
+    });
   });
 
   test('a new refresh aborts the one before', async () => {
-    const held = deferred();
-    let first = true;
-    const server = await start_api(async (url) => {
-      if (url.pathname === '/utils/eth-to-usd' && first) {
-        first = false;
-        await held.promise;
-        return { json: { usd: '1' } };
-      }
-      return fixture_answers()[url.pathname];
-    });
-    try {
-      const load_portfolio = create_portfolio_loader({
-        api: create_market_api({ origin: server.origin, image_hosts: [] }),
-        load_contracts: async () => contracts,
-      });
-      const state = { portfolio_abort: null, profile_view: null };
-      const sheet = {
-        model: { address: OWNER, status: 'loading' },
-        update(model) {
-          this.model = model;
-        },
-      };
-      state.profile_view = sheet;
-      const refresh = create_profile_refresh({ state, load_portfolio, chain_client: client });
-      const older = refresh(sheet, async () => {});
-      while (!server.requests.some((request) => request.path === '/utils/eth-to-usd')) {
-        await new Promise((resolve) => setTimeout(resolve, 10));
-      }
-      // The newer load waits at its end until the older one has ended and been seen.
-      const older_seen = deferred();
-      const newer = refresh(sheet, () => older_seen.promise);
-      held.resolve();
-      await older;
-      assert.equal(sheet.model.status, 'loading');
-      older_seen.resolve();
-      await newer;
-      assert.equal(sheet.model.status, 'ready');
-      assert.equal(sheet.model.rate, '$2,000 / ETH');
-    } finally {
-      held.resolve();
-      await server.stop();
-    }
+    await with_service(
+      async ({ server, load_portfolio, release }) => {
+        const { sheet, state } = mounted_sheet();
+        const refresh = create_profile_refresh({ state, load_portfolio, chain_client: client });
+        const older = refresh(sheet, async () => {});
+        await until(() => server.requests.some((request) => request.path === '/utils/eth-to-usd'));
+        // The newer load waits at its end until the older one has ended and been seen.
+        const older_seen = deferred();
+        const newer = refresh(sheet, () => older_seen.promise);
+        release();
+        await older;
+        assert.equal(sheet.model.status, 'loading');
+        older_seen.resolve();
+        await newer;
+        assert.equal(sheet.model.status, 'ready');
+        assert.equal(sheet.model.rate, '$2,000 / ETH');
+      },
+      { held_path: '/utils/eth-to-usd' },
+    );
   });
 });
