@@ -250,19 +250,18 @@ class Profile(unittest.TestCase):
                         {"items": [{"id": str(n)} for n in range(101)], "next": None})}),
                     ("server-error", {f"{BASE}/sealed{QUERY}": answer({}, status=500)})):
                 with self.subTest(name):
-                    failing = {**good_routes(), **change}
-                    # The notice from the step before goes while the new load runs.
-                    self.api.routes.clear()
-                    self.api.routes.update(failing)
-                    self.click("REFRESH")
-                    texts = self.wait_for_texts(NOTICE_INVENTORY, "$3,000.00", "@alice_b",
-                                                absent=("LOADING…", "$5,000.00"))
+                    # From a sheet without notices, so that what is waited for is this load's.
+                    self.refresh(good_routes(), "$5,000.00", absent=("LOADING…", NOTICE_INVENTORY))
+                    texts = self.refresh({**good_routes(), **change}, NOTICE_INVENTORY, "$3,000.00", "@alice_b",
+                                         absent=("LOADING…", "$5,000.00"))
                     self.assertEqual(self.error_line(texts), NOTICE_INVENTORY)
 
             # An answer that takes more than 10 s: the rest loads at once, its notice comes later.
+            self.refresh(good_routes(), "$5,000.00", absent=("LOADING…", NOTICE_INVENTORY))
             slow = HeldRoute(answer({"items": [], "next": None}))
             started = time.monotonic()
-            texts = self.refresh({**good_routes(), f"{BASE}/nfts{QUERY}": slow}, "$3,000.00", "@alice_b")
+            self.api.routes[f"{BASE}/nfts{QUERY}"] = slow
+            self.click("REFRESH")
             self.assertTrue(slow.arrived.wait(60))
             self.wait_for_texts(NOTICE_INVENTORY, absent=("LOADING…",))
             self.assertGreaterEqual(time.monotonic() - started, 10)
