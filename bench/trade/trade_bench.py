@@ -25,12 +25,8 @@ MANIFEST_WINDOW = 60
 
 
 def buy(run, tag):
-    outcome = run.request(tag, "eth_sendTransaction", [run.transaction(buy_sealed(until=int(time.time()) + 250),
-                                                                        MAX_ETH_IN)])
-    if "value" not in outcome:
-        raise RuntimeError(f"the buy was not sent: {outcome}")
-    contracts.wait_for_receipt(run.chain, outcome["value"])
-    return outcome["ms"]
+    run.send_trade(tag, buy_sealed(until=int(time.time()) + 250), MAX_ETH_IN)
+    return run.mined(tag)[1]
 
 
 def cold_buy(run, revision, tag):

@@ -85,6 +85,19 @@ class TradeRun(WalletRun):
     def send_trade(self, tag, data, value, to=None):
         self.send(tag, "eth_sendTransaction", [self.transaction(data, value, to)])
 
+    def mined(self, tag):
+        """The receipt of the transaction that answered `tag`, once the market has stored its hash
+        (quill_transactionSaved), as a market does before its next trade."""
+        outcome = self.outcome(tag)
+        if "value" not in outcome:
+            raise AssertionError(f"{tag} was not sent: {outcome}")
+        receipt = contracts.wait_for_receipt(self.chain, outcome["value"])
+        saved = self.request(f"{tag}-saved", "quill_transactionSaved", [
+            {"hash": outcome["value"], "account": self.address, "chainId": "0x1237"}])
+        if saved.get("value", "missing") is not None:
+            raise AssertionError(f"the hash of {tag} was not acknowledged: {saved}")
+        return receipt, outcome["ms"]
+
     # What happened
 
     def nonce(self):
