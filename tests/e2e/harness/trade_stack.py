@@ -13,6 +13,8 @@ DROP_ID = 7
 MAX_ETH_IN = 10**16  # 0.01 ETH
 ENTROPY_FEE = 10**14  # 0.0001 ETH, below the wallet's cap of 0.001 ETH
 FEE_CAP = 10**15
+# What the market page gets for a buy or opening that fails the wallet's checks.
+REFUSED = {"code": -32000, "message": "This trade could not be verified. Refresh the market and try again."}
 
 
 def deadline(seconds=120):
