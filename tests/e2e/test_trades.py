@@ -97,7 +97,7 @@ class Trades(unittest.TestCase):
             run.desktop.wait_until(lambda: time.monotonic() > last_fetch + MANIFEST_WINDOW + 1,
                                    "the shell's manifest window to pass", timeout=MANIFEST_WINDOW)
             fee_read.release()
-            self.assertEqual(run.outcome("revision-changed")["error"], REFUSED)
+            self._assert_refused(run, "revision-changed")
         self.assertGreater(run.cdn.fetches()[-1], last_fetch)
         self.assertEqual(run.manifest_revision_on_disk(), 2)
         self.assertEqual(self._chain_and_dialogs(run), before)
@@ -117,8 +117,15 @@ class Trades(unittest.TestCase):
     def _refused(self, run, tag, data, value, to=None):
         before = self._chain_and_dialogs(run)
         run.send_trade(tag, data, value, to)
-        self.assertEqual(run.outcome(tag)["error"], REFUSED)
+        self._assert_refused(run, tag)
         self.assertEqual(self._chain_and_dialogs(run), before)
+
+    def _assert_refused(self, run, tag):
+        outcome = run.outcome(tag)
+        if "value" in outcome:
+            # Sent after all: acknowledged, so that the next trade does not meet its record.
+            run.acknowledge(tag, outcome["value"])
+        self.assertEqual(outcome.get("error"), REFUSED)
 
     def _sent_unseen(self, run, tag, data, value):
         dialogs = run.popover_requests()

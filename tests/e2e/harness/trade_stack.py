@@ -88,17 +88,21 @@ class TradeRun(WalletRun):
         self.send(tag, "eth_sendTransaction", [self.transaction(data, value, to)])
 
     def mined(self, tag):
-        """The receipt of the transaction that answered `tag`, once the market has stored its hash
-        (quill_transactionSaved), as a market does before its next trade."""
+        """The receipt and time of the transaction that answered `tag`, once acknowledged."""
         outcome = self.outcome(tag)
         if "value" not in outcome:
             raise AssertionError(f"{tag} was not sent: {outcome}")
-        receipt = contracts.wait_for_receipt(self.chain, outcome["value"])
+        return self.acknowledge(tag, outcome["value"]), outcome["ms"]
+
+    def acknowledge(self, tag, hash_):
+        """Waits for the transaction and tells the wallet the market stored its hash
+        (quill_transactionSaved), as a market does before its next trade; gives the receipt."""
+        receipt = contracts.wait_for_receipt(self.chain, hash_)
         saved = self.request(f"{tag}-saved", "quill_transactionSaved", [
-            {"hash": outcome["value"], "account": self.address, "chainId": "0x1237"}])
+            {"hash": hash_, "account": self.address, "chainId": "0x1237"}])
         if saved.get("value", "missing") is not None:
             raise AssertionError(f"the hash of {tag} was not acknowledged: {saved}")
-        return receipt, outcome["ms"]
+        return receipt
 
     # What happened
 
