@@ -23,6 +23,9 @@ class Chain:
     def __init__(self, host=None):
         self.host = host or hosts()["CHAIN_HOST"]
         self.bodies = []
+        # Called with each request body before it is passed on; a test may block in it to hold
+        # a request.
+        self.gate = None
 
     def __enter__(self):
         self.anvil = subprocess.Popen(
@@ -54,12 +57,16 @@ class Chain:
 
     def rpc(self, method, params=()):
         """Asks anvil directly, bypassing the front."""
+        return self.rpc_reply(method, params)["result"]
+
+    def rpc_reply(self, method, params=()):
+        """anvil's whole reply, with its error if it has one."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
         body = json.dumps({"jsonrpc": "2.0", "id": 1, "method": method, "params": list(params)})
         connection.request("POST", "/", body, {"Content-Type": "application/json"})
         reply = json.loads(connection.getresponse().read())
         connection.close()
-        return reply["result"]
+        return reply
 
 
 def _front(chain):
@@ -73,6 +80,8 @@ def _front(chain):
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length)
             chain.bodies.append((self.command, self.path, body))
+            if chain.gate is not None:
+                chain.gate(body)
             upstream = http.client.HTTPConnection("127.0.0.1", chain.port, timeout=60)
             headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
             upstream.request(self.command, self.path, body, headers)
