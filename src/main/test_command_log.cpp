@@ -1,5 +1,6 @@
 #include "main/test_command_log.h"
 
+#include <chrono>
 #include <fstream>
 
 #include "platform/app_paths.h"
@@ -14,7 +15,10 @@ void log_test_command(const shell::Invocation& call) {
   std::ofstream log(directory / "test-commands.jsonl", std::ios::app);
   nlohmann::ordered_json line = {{"view", call.caller ? call.caller->label() : ""},
                                  {"command", call.command},
-                                 {"args", call.args}};
+                                 {"args", call.args},
+                                 {"at", std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count()}};
   log << line.dump() << '\n';
 }
 
