@@ -15,6 +15,7 @@
 import { define_robinhood_chain, make_chain_client } from './chain.js';
 import { cancelled_error, is_page_error } from './errors.js';
 import { WalletProvider } from './provider.js';
+import { create_broadcast_records } from './records.js';
 import { account_from_secret, create_vault } from './vault.js';
 
 export const UNAVAILABLE_TITLE = 'Wallet unavailable';
@@ -116,7 +117,7 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
       revision: () => state.current_epoch,
       changed: () => {},
     },
-    { now },
+    { now, records: create_broadcast_records(invoke) },
   );
 
   async function run_request(message) {
