@@ -89,7 +89,6 @@ class CrashSends:
             "intent_on_chain": self._transfers_of(value, count_before),
             "record_after_kill": record is not None,
             "recovered": record is not None and transaction_hash == record["hash"],
-            "resent_same_bytes": len(sent) == 2 and sent[0] == sent[1],
             "sends": len(sent),
             "answered": transaction_hash is not None,
             "error": outcome.get("error"),
@@ -112,14 +111,15 @@ class CrashSends:
 
 
 def crash_table(rows):
-    """Per kill point: kills, transactions on chain per intent, records after the kill and after
-    the acknowledgement, repeats that recovered (same hash), resent the same bytes, or started a
-    new transaction, and repeats that failed."""
+    """Per kill point: kills, transactions on chain per intent, records after the kill, repeats
+    that recovered (answered the recorded hash), signed sends that reached the node per intent,
+    repeats that started a new transaction, records left after the acknowledgement, and repeats
+    that failed."""
     by_point = defaultdict(list)
     for row in rows:
         by_point[row["point"]].append(row)
     lines = ["| kill point | kills | tx on chain per intent | record after kill | recovered (same hash) "
-             "| of which resent same bytes | new tx | records left | repeat failed |",
+             "| sends reaching the node | new tx | records left | repeat failed |",
              "|---|---|---|---|---|---|---|---|---|"]
     for point in (*POINTS, ANSWERED):
         rows = by_point.get(point)
@@ -129,7 +129,7 @@ def crash_table(rows):
         lines.append("| {} | {} | {} | {} | {} | {} | {} | {} | {} |".format(
             point, len(rows), ", ".join(f"{n}: {k}x" for n, k in sorted(per_intent.items())),
             sum(row["record_after_kill"] for row in rows), sum(row["recovered"] for row in rows),
-            sum(row["recovered"] and row["resent_same_bytes"] for row in rows),
+            ", ".join(f"{n}: {k}x" for n, k in sorted(Counter(row["sends"] for row in rows).items())),
             sum(not row["recovered"] and row["answered"] for row in rows),
             sum(row["records_left"] for row in rows), sum(not row["answered"] for row in rows)))
     return "\n".join(lines)

@@ -31,13 +31,45 @@ def transfer(value, to=RECIPIENT):
 
 
 class TransactionRun(WalletRun):
-    """A WalletRun whose keyring already holds a connected wallet; start() is left to the test."""
+    """A WalletRun whose keyring already holds a connected wallet; start() is left to the test.
+    Each send goes out under a tag of its own, so that a late outcome of an earlier request with
+    the same tag (say, of a test that failed) is never taken for the new one's."""
+
+    def __init__(self, name):
+        super().__init__(name)
+        self.tags = {}
+        self.sends = 0
+
+    def send(self, tag, method, params=()):
+        self.sends += 1
+        self.tags[tag] = f"{tag}#{self.sends}"
+        super().send(self.tags[tag], method, params)
+
+    def outcome(self, tag, timeout=120):
+        return super().outcome(self.tags.get(tag, tag), timeout)
 
     def __enter__(self):
         super().__enter__()
         store_item(self.desktop, "quillmarket.wallet.v1", json.dumps({"kind": "mnemonic", "value": PHRASE}))
         store_item(self.desktop, "quillmarket.wallet.active.v1", "1")
         return self
+
+    def start(self, **extra_env):
+        """Starts the program and waits until its wallet page has registered: on a loaded machine
+        the page's first start can outlast the broker's wait for it, which would fail the test's
+        first request."""
+        super().start(**extra_env)
+        after = len(self.wallet_commands("wallet_ready"))
+        self.send("wake", "eth_accounts")
+        self.wait_for_command("wallet_ready", after=after)
+        self.outcome("wake")
+
+    def value(self, tag):
+        """The answer of `tag`, which must not have failed."""
+        outcome = self.outcome(tag)
+        if "value" not in outcome:
+            raise AssertionError(f"{tag} failed: {outcome}")
+        return outcome["value"]
 
     # The data directory
 
@@ -136,13 +168,20 @@ class TransactionRun(WalletRun):
         self.approve(mark, screen and f"{tag}-{screen}", shows)
         return self.outcome(tag)
 
+    def transferred(self, tag, value, to=RECIPIENT, shows=(), screen="confirm"):
+        """The hash of a transfer approved and sent."""
+        outcome = self.transfer_approved(tag, value, to, shows, screen)
+        if "value" not in outcome:
+            raise AssertionError(f"{tag} failed: {outcome}")
+        return outcome["value"]
+
     def arrived(self, tag):
         """Whether the market page has reported the outcome of `tag` by now (it stays to be taken)."""
         while True:
             try:
                 result = self.market.results.get_nowait()
             except queue.Empty:
-                return tag in self.outcomes
+                return self.tags.get(tag, tag) in self.outcomes
             self.outcomes[result.pop("tag")] = result
 
     def kill(self):
