@@ -7,6 +7,9 @@
 #include "platform/app_paths.h"
 #include "runtime_manifest/wallet_contracts.h"
 #include "storage/storage_commands.h"
+#ifdef QUILL_TEST_RECOVERY_HOLD
+#include "main/test_recovery_hold.h"
+#endif
 
 namespace quill::commands {
 namespace {
@@ -38,8 +41,15 @@ asio::awaitable<void> storage_set_frame(shell::App& app, shell::Invocation call)
   auto value = text_arg(call, "value");
   if (!value) co_return refuse(call, value.error());
   const auto where = storage_location();
+#ifdef QUILL_TEST_RECOVERY_HOLD
+  const std::string held_key = *key;
+  co_await hold_recovery_write(app.runtime(), held_key, RecoveryHoldPoint::before_write);
+#endif
   auto done = co_await storage::storage_set(*call.caller, app.runtime(), *storage_lock(app), where,
                                             std::move(*key), std::move(*value));
+#ifdef QUILL_TEST_RECOVERY_HOLD
+  co_await hold_recovery_write(app.runtime(), held_key, RecoveryHoldPoint::after_write);
+#endif
   answer(call, done);
 }
 

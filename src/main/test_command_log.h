@@ -9,8 +9,9 @@
 namespace quill::commands {
 
 // Test builds only: appends each command the dispatcher receives (calling view, name, arguments,
-// and when, in microseconds of the monotonic clock) as one JSON line to test-commands.jsonl in the
-// data directory, where the end-to-end tests read what the pages asked of the shell.
+// when: `received_us` in microseconds of the monotonic clock, `at` of the wall clock) as one JSON
+// line to test-commands.jsonl in the data directory, where the end-to-end tests read what the pages
+// asked of the shell.
 void log_test_command(const shell::Invocation& call);
 
 // Appends one JSON line to the named log file in the data directory.

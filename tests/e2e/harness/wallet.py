@@ -80,10 +80,10 @@ class WalletRun:
 
     # The program
 
-    def start(self):
+    def start(self, **extra_env):
         self.outcomes.pop("ready", None)
         self.log_start = len(self.commands())
-        self.process = self.desktop.start_program()
+        self.process = self.desktop.start_program(**extra_env)
         self.programs.append(self.process)
         self.window = self.desktop.wait_for_window()
         self.desktop.xdotool("windowactivate", "--sync", self.window)
