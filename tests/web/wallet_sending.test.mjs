@@ -51,7 +51,7 @@ describe('sending against anvil', () => {
     let recorded_at_send;
     fixture.front.on_send = () => (recorded_at_send = shell.store.get(KEY));
     const hash = await send(provider);
-    const receipt = await fixture.read.getTransactionReceipt({ hash });
+    const receipt = await fixture.read.waitForTransactionReceipt({ hash });
     assert.equal(receipt.status, 'success');
     const mined = await fixture.read.getTransaction({ hash });
     assert.equal(mined.value, 10n ** 18n);
@@ -319,7 +319,7 @@ describe('sending against anvil', () => {
     fixture.front.on_send = () => (session.epoch += 1);
     await assert.rejects(send(provider), SESSION_ENDED);
     const { hash } = stored(shell);
-    assert.equal((await fixture.read.getTransactionReceipt({ hash })).status, 'success');
+    assert.equal((await fixture.read.waitForTransactionReceipt({ hash })).status, 'success');
   });
 
   test('a send the node refuses, or answers with another hash, is unresolved and its record stays', async () => {

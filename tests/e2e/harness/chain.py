@@ -28,6 +28,9 @@ class Chain:
         # a request.
         self.gate = None
         self.send_faults = []
+        # anvil answers a send before its automine has made the block; while automine is on, the
+        # front answers a transaction send only once it is mined, as the tests take automine to mean.
+        self.automining = True
 
     def __enter__(self):
         self.anvil = subprocess.Popen(
@@ -74,6 +77,7 @@ class Chain:
 
     def automine(self, on):
         self.rpc("evm_setAutomine", [on])
+        self.automining = on
 
     def mine(self):
         self.rpc("evm_mine")
@@ -96,6 +100,16 @@ class Chain:
 
     def transaction(self, transaction_hash):
         return self.rpc("eth_getTransactionByHash", [transaction_hash])
+
+    def receipt(self, transaction_hash, timeout=120):
+        """The transaction's receipt, once it is mined."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            receipt = self.rpc("eth_getTransactionReceipt", [transaction_hash])
+            if receipt is not None:
+                return receipt
+            time.sleep(0.05)
+        raise AssertionError(f"transaction {transaction_hash} was not mined within {timeout} s")
 
     def spend_nonce(self, address, to):
         """A transaction from `address` that its wallet did not make, at the wallet's next nonce,
@@ -162,6 +176,17 @@ def _calls(bodies):
                 yield call
 
 
+def _wait_until_mined(chain, body, data):
+    if not any(call.get("method") == "eth_sendRawTransaction" for call in _calls([(None, None, body)])):
+        return
+    try:
+        sent = json.loads(data).get("result")
+    except (ValueError, AttributeError):
+        return
+    if isinstance(sent, str):
+        chain.receipt(sent)
+
+
 def _front(chain):
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -183,6 +208,8 @@ def _front(chain):
             upstream.request(self.command, self.path, body, headers)
             reply = upstream.getresponse()
             data = reply.read()
+            if chain.automining:
+                _wait_until_mined(chain, body, data)
             if fault is not None:
                 fault.reply = json.loads(data)
                 fault.forwarded_at = time.time()

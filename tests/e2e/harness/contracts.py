@@ -10,7 +10,6 @@ creates the five contracts in a fixed order from nonce 0, so their addresses nev
 """
 import functools
 import json
-import time
 
 from .stack_files import stack_file
 
@@ -77,15 +76,10 @@ def send_as_deployer(chain, to, data, value=0):
     return wait_for_receipt(chain, _admin(chain, "eth_sendTransaction", [transaction]), "the deployer's")
 
 
-def wait_for_receipt(chain, hash_, whose="the", timeout=120):
+def wait_for_receipt(chain, hash_, whose="the"):
     """The receipt of a successful transaction (anvil answers a send before it has mined it)."""
-    deadline = time.time() + timeout
-    receipt = None
-    while receipt is None and time.time() < deadline:
-        receipt = _admin(chain, "eth_getTransactionReceipt", [hash_])
-        if receipt is None:
-            time.sleep(0.05)
-    if receipt is None or receipt["status"] != "0x1":
+    receipt = chain.receipt(hash_)
+    if receipt["status"] != "0x1":
         raise RuntimeError(f"{whose} transaction {hash_} failed: {receipt}")
     return receipt
 
