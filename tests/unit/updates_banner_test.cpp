@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "../updates/fakes.h"
 #include "shell/calling_view.h"
+#include "support/update_fakes.h"
 #include "updates/banner_commands.h"
 #include "updates/banner_guard.h"
 #include "updates/banner_layout.h"
