@@ -12,8 +12,8 @@
 #include "base/result.h"
 #include "broker/one_shot.h"
 #include "broker/ready_notification.h"
-#include "broker/wallet_error.h"
 #include "broker/wallet_message.h"
+#include "command/wallet_error.h"
 
 namespace quill::broker {
 
@@ -43,8 +43,16 @@ struct BrokerInner {
 };
 
 // The managed state that joins the market page and the wallet page. Lock order: inner_mutex
-// before storage_lock; inner_mutex is never held across a wait.
+// before storage_lock; inner_mutex is never held across a wait. Outside the broker the request
+// state is reached only through with_state.
 struct Broker {
+  // Runs `access` on the request state with inner_mutex held and gives back what it returns.
+  template <class F>
+  auto with_state(F&& access) {
+    std::lock_guard lock(inner_mutex);
+    return access(inner);
+  }
+
   // Signals that the wallet page registered its channel.
   ReadyNotification ready;
   std::mutex inner_mutex;

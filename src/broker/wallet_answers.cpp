@@ -4,7 +4,7 @@
 
 namespace quill::broker {
 
-Result<void, WalletError> wallet_ready(const shell::CallingView& caller, Broker& broker,
+Result<void, WalletError> wallet_ready(const CallingView& caller, Broker& broker,
                                        std::shared_ptr<WalletChannel> channel) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
   {
@@ -16,8 +16,8 @@ Result<void, WalletError> wallet_ready(const shell::CallingView& caller, Broker&
   return {};
 }
 
-Result<void, WalletError> wallet_result(const shell::CallingView& caller, Broker& broker,
-                                        uint64_t id, uint64_t epoch,
+Result<void, WalletError> wallet_result(const CallingView& caller, Broker& broker, uint64_t id,
+                                        uint64_t epoch,
                                         std::optional<nlohmann::ordered_json> result,
                                         std::optional<WalletError> failure) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
@@ -39,15 +39,14 @@ Result<void, WalletError> wallet_result(const shell::CallingView& caller, Broker
   return {};
 }
 
-Result<void, WalletError> wallet_finished(const shell::CallingView& caller, Broker& broker,
-                                          uint64_t id) {
+Result<void, WalletError> wallet_finished(const CallingView& caller, Broker& broker, uint64_t id) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
   std::lock_guard lock(broker.inner_mutex);
   broker.inner.in_flight.erase(id);
   return {};
 }
 
-Result<void, WalletError> wallet_cancel(const shell::CallingView& caller, Broker& broker) {
+Result<void, WalletError> wallet_cancel(const CallingView& caller, Broker& broker) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
   cancel_pending_requests(broker);
   return {};

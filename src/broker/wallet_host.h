@@ -5,15 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "command/geometry.h"
+#include "command/view_labels.h"
+
 namespace quill::broker {
-
-inline constexpr std::string_view kMarketLabel = "market";
-inline constexpr std::string_view kWalletLabel = "wallet";
-
-struct ViewSize {
-  int width = 0;  // physical pixels
-  int height = 0;
-};
 
 // The window-shell operations of the broker. Callable from any thread: a worker's call is handed
 // to the main loop and waited for. Every web view lives in the `market` window.
@@ -25,7 +20,7 @@ class WalletHost {
   // None when the view is missing or its URL cannot be read.
   virtual std::optional<std::string> web_view_url(std::string_view label) = 0;
   // None when the `market` window is missing or its size cannot be read.
-  virtual std::optional<ViewSize> market_inner_size() = 0;
+  virtual std::optional<PhysicalSize> market_inner_size() = 0;
   // None when the window is missing or its state cannot be read.
   virtual std::optional<bool> market_window_minimized() = 0;
   virtual std::optional<bool> market_window_focused() = 0;
@@ -33,7 +28,7 @@ class WalletHost {
   // Adds the hidden, transparent `wallet` web view on the local wallet page, laid over the whole
   // window without taking the focus. `on_page_lost` runs on the main thread whenever the page's
   // web process ends.
-  virtual bool add_wallet_web_view(ViewSize size,
+  virtual bool add_wallet_web_view(PhysicalSize size,
                                    std::function<void(WalletHost&)> on_page_lost) = 0;
   virtual bool reload_web_view(std::string_view label) = 0;
   virtual bool set_web_view_shown(std::string_view label, bool shown) = 0;

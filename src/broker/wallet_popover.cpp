@@ -1,8 +1,8 @@
 #include "broker/wallet_popover.h"
 
 #include "broker/wallet_session.h"
-#include "policy/parsed_url.h"
-#include "shell/local_scheme_names.h"
+#include "command/local_pages.h"
+#include "url/parsed_url.h"
 
 namespace quill::broker {
 namespace {
@@ -80,9 +80,9 @@ Result<void, WalletError> open_wallet_popover(Broker& broker, WalletHost& host) 
 }
 
 bool wallet_on_navigation(const std::string& url) {
-  auto parsed = policy::parse_url(url);
+  auto parsed = parse_url(url);
   if (!parsed || !parsed->host) return false;
-  bool local_host = *parsed->host == "localhost" || *parsed->host == shell::kLocalHost;
+  bool local_host = *parsed->host == "localhost" || *parsed->host == kLocalHost;
   return local_host && parsed->path == kWalletPagePath;
 }
 

@@ -4,12 +4,10 @@
 
 #include "base/result.h"
 #include "broker/broker.h"
-#include "broker/wallet_error.h"
 #include "broker/wallet_host.h"
+#include "command/wallet_error.h"
 
 namespace quill::broker {
-
-inline constexpr std::string_view kWalletPagePath = "/wallet.html";
 
 // Creates the hidden `wallet` web view the first time; never shows it and never waits for its
 // page. `loading` stays set until the page registers. When the page's web process ends, its

@@ -70,7 +70,7 @@ bool is_large_signing_request(std::string_view method, const nlohmann::ordered_j
 
 // The checks before any action, in order; the action of the method when they all pass.
 Result<std::optional<MethodAction>, WalletError> check_request(
-    const shell::CallingView& caller, Broker& broker, std::string_view method,
+    const CallingView& caller, Broker& broker, std::string_view method,
     const nlohmann::ordered_json& params) {
   QUILL_TRY_VOID(policy::require_market_page(caller));
   if (!params.is_array()) return invalid_params_error("Invalid wallet parameters.");
@@ -125,9 +125,8 @@ Result<void, WalletError> send_request(Broker& broker, uint64_t id, WalletMessag
   return {};
 }
 
-asio::awaitable<RequestResult> forward(const shell::CallingView& caller, Broker& broker,
-                                       WalletHost& host, std::string method,
-                                       nlohmann::ordered_json params,
+asio::awaitable<RequestResult> forward(const CallingView& caller, Broker& broker, WalletHost& host,
+                                       std::string method, nlohmann::ordered_json params,
                                        std::chrono::steady_clock::duration reply_limit,
                                        std::chrono::steady_clock::duration ready_limit) {
   uint64_t epoch = broker.epoch.load();
@@ -172,7 +171,7 @@ std::optional<MethodAction> wallet_method_action(std::string_view method) {
   return std::nullopt;
 }
 
-asio::awaitable<RequestResult> wallet_request(const shell::CallingView& caller, Broker& broker,
+asio::awaitable<RequestResult> wallet_request(const CallingView& caller, Broker& broker,
                                               WalletHost& host, std::string method,
                                               nlohmann::ordered_json params,
                                               RelayTimeouts timeouts) {

@@ -10,9 +10,9 @@
 
 #include "base/result.h"
 #include "broker/broker.h"
-#include "broker/wallet_error.h"
 #include "broker/wallet_host.h"
-#include "shell/calling_view.h"
+#include "command/calling_view.h"
+#include "command/wallet_error.h"
 
 namespace quill::broker {
 
@@ -44,7 +44,7 @@ std::optional<MethodAction> wallet_method_action(std::string_view method);
 // The market page's wallet request: checked, answered locally where it can be, otherwise handed
 // to the wallet page and its answer awaited. Runs as a task of the async run-time.
 asio::awaitable<Result<nlohmann::ordered_json, WalletError>> wallet_request(
-    const shell::CallingView& caller, Broker& broker, WalletHost& host, std::string method,
+    const CallingView& caller, Broker& broker, WalletHost& host, std::string method,
     nlohmann::ordered_json params, RelayTimeouts timeouts = {});
 
 }  // namespace quill::broker

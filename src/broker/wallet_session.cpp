@@ -9,7 +9,7 @@
 #include "deployment_config.h"
 #include "policy/caller_guards.h"
 #include "policy/hex_checks.h"
-#include "policy/parsed_url.h"
+#include "url/parsed_url.h"
 
 namespace quill::broker {
 namespace {
@@ -29,7 +29,7 @@ constexpr std::array<Section, 4> kSections = {{
 bool market_page_active(Broker& broker, WalletHost& host) {
   auto url = host.web_view_url(kMarketLabel);
   if (!url) return false;
-  shell::FixedCallingView market(std::string(kMarketLabel), std::move(url));
+  FixedCallingView market(std::string(kMarketLabel), std::move(url));
   if (!policy::require_market_page(market)) return false;
   auto minimized = host.market_window_minimized();
   if (!minimized || *minimized) return false;
@@ -41,7 +41,7 @@ bool market_page_active(Broker& broker, WalletHost& host) {
 
 }  // namespace
 
-Result<void, WalletError> wallet_session(const shell::CallingView& caller, WalletHost& host,
+Result<void, WalletError> wallet_session(const CallingView& caller, WalletHost& host,
                                          const std::optional<std::string>& address,
                                          bool connected) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
@@ -52,7 +52,7 @@ Result<void, WalletError> wallet_session(const shell::CallingView& caller, Walle
   return {};
 }
 
-Result<nlohmann::ordered_json, WalletError> wallet_context(const shell::CallingView& caller,
+Result<nlohmann::ordered_json, WalletError> wallet_context(const CallingView& caller,
                                                            Broker& broker, WalletHost& host) {
   QUILL_TRY_VOID(policy::require_local_wallet(caller));
   bool active = market_page_active(broker, host);
@@ -80,7 +80,7 @@ bool hide_wallet_view(WalletHost& host) {
   return true;
 }
 
-Result<void, WalletError> wallet_visible(const shell::CallingView& caller, Broker& broker,
+Result<void, WalletError> wallet_visible(const CallingView& caller, Broker& broker,
                                          WalletHost& host, bool visible) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
   record_popover_visible(broker, host, visible);
@@ -95,7 +95,7 @@ Result<void, WalletError> wallet_visible(const shell::CallingView& caller, Broke
   return {};
 }
 
-Result<void, WalletError> wallet_visit(const shell::CallingView& caller, WalletHost& host,
+Result<void, WalletError> wallet_visit(const CallingView& caller, WalletHost& host,
                                        const std::string& section) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
   const Section* found = nullptr;
@@ -105,12 +105,12 @@ Result<void, WalletError> wallet_visit(const shell::CallingView& caller, WalletH
   if (found == nullptr) return invalid_params_error("Unknown profile section.");
   std::string target =
       "https://" + std::string(deployment::kMarketHost) + "/market" + std::string(found->path);
-  if (!policy::parse_url(target)) return wallet_cancelled_error();
-  if (!host.navigate_web_view(kMarketLabel, target)) return fail(wallet_cancelled_error());
+  if (!parse_url(target)) return wallet_cancelled_error();
+  if (!host.navigate_web_view(kMarketLabel, target)) return wallet_cancelled_error();
   return {};
 }
 
-Result<void, WalletError> wallet_protection(const shell::CallingView& caller, WalletHost& host,
+Result<void, WalletError> wallet_protection(const CallingView& caller, WalletHost& host,
                                             bool enabled) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
   if (!host.set_content_protection(enabled)) return wallet_cancelled_error();

@@ -7,9 +7,9 @@
 
 #include "base/result.h"
 #include "broker/broker.h"
-#include "broker/wallet_error.h"
 #include "broker/wallet_host.h"
-#include "shell/calling_view.h"
+#include "command/calling_view.h"
+#include "command/wallet_error.h"
 
 namespace quill::broker {
 
@@ -17,11 +17,11 @@ namespace quill::broker {
 // only the local wallet page.
 
 // Tells the market page the account: "accountsChanged" with [address] or [].
-Result<void, WalletError> wallet_session(const shell::CallingView& caller, WalletHost& host,
+Result<void, WalletError> wallet_session(const CallingView& caller, WalletHost& host,
                                          const std::optional<std::string>& address, bool connected);
 
 // {"epoch", "active"}: whether the market page may be served now.
-Result<nlohmann::ordered_json, WalletError> wallet_context(const shell::CallingView& caller,
+Result<nlohmann::ordered_json, WalletError> wallet_context(const CallingView& caller,
                                                            Broker& broker, WalletHost& host);
 
 // Records whether the popover is shown, lays the views out and tells the market page whether it
@@ -32,14 +32,14 @@ void record_popover_visible(Broker& broker, WalletHost& host, bool visible);
 bool hide_wallet_view(WalletHost& host);
 
 // Shows and focuses the popover, or hides it and gives the focus back to the market page.
-Result<void, WalletError> wallet_visible(const shell::CallingView& caller, Broker& broker,
+Result<void, WalletError> wallet_visible(const CallingView& caller, Broker& broker,
                                          WalletHost& host, bool visible);
 
 // Sends the market page to one of its sections.
-Result<void, WalletError> wallet_visit(const shell::CallingView& caller, WalletHost& host,
+Result<void, WalletError> wallet_visit(const CallingView& caller, WalletHost& host,
                                        const std::string& section);
 
-Result<void, WalletError> wallet_protection(const shell::CallingView& caller, WalletHost& host,
+Result<void, WalletError> wallet_protection(const CallingView& caller, WalletHost& host,
                                             bool enabled);
 
 }  // namespace quill::broker

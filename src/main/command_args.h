@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 #include "base/try.h"
-#include "broker/wallet_error.h"
+#include "command/wallet_error.h"
 #include "shell/invocation.h"
 
 namespace quill::commands {

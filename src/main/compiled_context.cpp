@@ -1,11 +1,12 @@
 #include "main/compiled_context.h"
 
+#include "command/view_labels.h"
 #include "deployment_config.h"
 #include "main/command_table.h"
 #include "main/window_icon.h"
-#include "policy/parsed_url.h"
 #include "shell/asset_table.h"
 #include "shell/content_security_policy.h"
+#include "url/parsed_url.h"
 
 namespace quill::config {
 namespace {
@@ -20,17 +21,17 @@ shell::CommandGrant grant(const commands::Command& command) {
     case commands::Capability::kMarket: {
       std::string host(deployment::kMarketHost);
       grant.context = ExecutionContext::kRemote;
-      grant.web_view_labels = {"market"};
+      grant.web_view_labels = {std::string(kMarketLabel)};
       grant.remote_urls = {{host, "/market"}, {host, "/quillmarket2"}};
       break;
     }
     case commands::Capability::kWallet:
       grant.context = ExecutionContext::kLocal;
-      grant.web_view_labels = {"wallet"};
+      grant.web_view_labels = {std::string(kWalletLabel)};
       break;
     case commands::Capability::kUpdater:
       grant.context = ExecutionContext::kLocal;
-      grant.web_view_labels = {"updater"};
+      grant.web_view_labels = {std::string(kUpdaterLabel)};
       break;
   }
   return grant;
@@ -63,7 +64,7 @@ Result<shell::ShellContext> build_compiled_context() {
                       deployment::kImageCdnHost, deployment::kSocialImageHost}) {
       context.trusted_certificate_hosts.emplace_back(host);
     }
-    if (auto rpc = policy::parse_url(deployment::kChainRpcUrl); rpc && rpc->host) {
+    if (auto rpc = parse_url(deployment::kChainRpcUrl); rpc && rpc->host) {
       context.trusted_certificate_hosts.push_back(*rpc->host);
     }
   }

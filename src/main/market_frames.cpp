@@ -1,6 +1,6 @@
-#include "broker/app_wallet_host.h"
 #include "broker/broker.h"
 #include "broker/wallet_request.h"
+#include "main/app_wallet_host.h"
 #include "main/command_args.h"
 #include "main/command_frame.h"
 #include "main/command_frames.h"

@@ -4,13 +4,14 @@
 #include <memory>
 
 #include "broker/broker.h"
+#include "command/view_labels.h"
 #include "main/market_crashes.h"
 #include "main/market_window.h"
 #include "platform/link_opener.h"
 #include "policy/external_link.h"
 #include "policy/inert_document.h"
 #include "policy/market_url.h"
-#include "policy/parsed_url.h"
+#include "url/parsed_url.h"
 
 namespace quill::market {
 namespace {
@@ -20,7 +21,7 @@ constexpr const char* kReloadButton = "Reload";
 
 // Any frame's: the market's routes, and the documents a page writes into its own frames.
 bool may_load(const std::string& url) {
-  auto parsed = policy::parse_url(url);
+  auto parsed = parse_url(url);
   return parsed && (policy::is_allowed_market_url(*parsed) || policy::is_inert_document(*parsed));
 }
 
@@ -44,7 +45,7 @@ void market_page_lost(shell::App& app, MarketCrashes& crashes) {
 }  // namespace
 
 void open_external_link(const std::string& url) {
-  auto parsed = policy::parse_url(url);
+  auto parsed = parse_url(url);
   if (parsed && policy::should_open_externally(*parsed)) platform::open_in_browser(url);
 }
 

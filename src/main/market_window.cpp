@@ -1,18 +1,19 @@
 #include "main/market_window.h"
 
 #include "base/try.h"
-#include "broker/app_wallet_host.h"
 #include "broker/broker.h"
 #include "broker/desktop_event.h"
+#include "command/view_labels.h"
+#include "main/app_wallet_host.h"
 #include "main/compiled_context.h"
 #include "main/market_hooks.h"
 #include "main/update_wiring.h"
-#include "policy/parsed_url.h"
 #include "shell/asset_table.h"
 #include "updater/updater_service.h"
 #include "updates/banner_layout.h"
 #include "updates/update_checks.h"
 #include "updates/updates.h"
+#include "url/parsed_url.h"
 
 namespace quill::market {
 namespace {
@@ -43,15 +44,13 @@ Result<std::string> asset_text(std::string_view path) {
 }
 
 bool restart_under_way(broker::Broker& broker) {
-  std::lock_guard lock(broker.inner_mutex);
-  return broker.inner.restarting;
+  return broker.with_state([](const broker::BrokerInner& state) { return state.restarting; });
 }
 
 // In front: not minimised, visible, focused, and the wallet popover not shown.
 bool market_in_front(shell::Window& window, broker::Broker& broker) {
   if (window.is_minimized() || !window.is_visible() || !window.is_focused()) return false;
-  std::lock_guard lock(broker.inner_mutex);
-  return !broker.inner.popover_visible;
+  return !broker.with_state([](const broker::BrokerInner& state) { return state.popover_visible; });
 }
 
 void close_requested(shell::App& app, broker::Broker& broker) {
@@ -63,13 +62,13 @@ void close_requested(shell::App& app, broker::Broker& broker) {
 }  // namespace
 
 Result<void> setup_app(shell::App& app) {
-  shell::Window* window =
-      app.create_window({kMarketLabel, std::string(config::kProductName), 1440, 900, 800, 600});
+  shell::Window* window = app.create_window(
+      {std::string(kMarketLabel), std::string(config::kProductName), 1440, 900, 800, 600});
   if (window == nullptr) return fail(std::string("the market window cannot be created"));
-  shell::PhysicalSize size = window->inner_size();
+  PhysicalSize size = window->inner_size();
 
   std::string url = config::market_origin() + "/market";
-  if (!policy::parse_url(url)) return fail("the market URL " + url + " cannot be parsed");
+  if (!parse_url(url)) return fail("the market URL " + url + " cannot be parsed");
   QUILL_TRY(bridge, asset_text("/bridge.js"));
   // Frame-time sampling must be in place before the bridge announces itself.
   QUILL_TRY(metrics, asset_text("/metrics.js"));
@@ -96,9 +95,9 @@ void handle_window_event(shell::App& app, const shell::WindowEvent& event) {
 
   app.lay_out_views();
   shell::Window* window = app.window(kMarketLabel);
-  shell::WebView* wallet = app.web_view(std::string(broker::kWalletLabel));
+  shell::WebView* wallet = app.web_view(kWalletLabel);
   if (window != nullptr && wallet != nullptr) {
-    shell::PhysicalSize size = window->inner_size();
+    PhysicalSize size = window->inner_size();
     wallet->set_bounds({0, 0, size.width, size.height});
   }
   bool focus_lost = event.kind == shell::WindowEvent::Kind::kFocused && !event.focused;

@@ -5,8 +5,6 @@
 
 namespace quill::market {
 
-inline constexpr const char* kMarketLabel = "market";
-
 // The set-up step: the market window with its market web view, and the window-event handler.
 Result<void> setup_app(shell::App& app);
 

@@ -1,28 +1,16 @@
 #include "main/update_shell.h"
 
+#include "command/local_pages.h"
 #include "main/market_window.h"
 #include "platform/app_paths.h"
-#include "shell/local_scheme_names.h"
 #include "shell/main_thread.h"
 #include "shell/view_access.h"
 #include "updates/banner_guard.h"
 
 namespace quill::market {
-namespace {
-
-shell::PhysicalBounds to_shell(updates::PhysicalBounds b) {
-  return {static_cast<int>(b.x), static_cast<int>(b.y), static_cast<int>(b.width),
-          static_cast<int>(b.height)};
-}
-
-}  // namespace
-
-std::optional<updates::PhysicalSize> ShellUpdateHost::market_inner_size() {
-  return shell::read_window<updates::PhysicalSize>(app_, kMarketLabel, [](shell::Window& window) {
-    auto inner = window.inner_size();
-    return updates::PhysicalSize{static_cast<uint32_t>(inner.width),
-                                 static_cast<uint32_t>(inner.height)};
-  });
+std::optional<PhysicalSize> ShellUpdateHost::market_inner_size() {
+  return shell::read_window<PhysicalSize>(
+      app_, kMarketLabel, [](shell::Window& window) { return window.inner_size(); });
 }
 
 std::optional<double> ShellUpdateHost::market_scale_factor() {
@@ -34,9 +22,8 @@ bool ShellUpdateHost::web_view_exists(std::string_view label) {
   return shell::with_web_view(app_, label, [](shell::WebView&) {});
 }
 
-bool ShellUpdateHost::set_web_view_bounds(std::string_view label, updates::PhysicalBounds bounds) {
-  return shell::with_web_view(app_, label,
-                              [&](shell::WebView& view) { view.set_bounds(to_shell(bounds)); });
+bool ShellUpdateHost::set_web_view_bounds(std::string_view label, PhysicalBounds bounds) {
+  return shell::with_web_view(app_, label, [&](shell::WebView& view) { view.set_bounds(bounds); });
 }
 
 bool ShellUpdateHost::set_web_view_shown(std::string_view label, bool shown) {
@@ -48,16 +35,15 @@ bool ShellUpdateHost::focus_web_view(std::string_view label) {
   return shell::with_web_view(app_, label, [](shell::WebView& view) { view.focus(); });
 }
 
-bool ShellUpdateHost::create_banner_web_view(updates::PhysicalBounds initial) {
+bool ShellUpdateHost::create_banner_web_view(PhysicalBounds initial) {
   bool created = false;
   shell::run_on_main_thread([&] {
     shell::Window* window = app_.window(kMarketLabel);
     if (window == nullptr) return;
     shell::WebViewOptions options;
-    options.label = std::string(updates::kBannerViewLabel);
-    options.url =
-        std::string(shell::kLocalScheme) + "://" + std::string(shell::kLocalHost) + "/updater.html";
-    options.bounds = to_shell(initial);
+    options.label = std::string(kUpdaterLabel);
+    options.url = local_page_url(kUpdaterPagePath);
+    options.bounds = initial;
     options.focus_on_create = false;
     options.hooks.on_navigation = [](const std::string& url) {
       return updates::updater_on_navigation(url);

@@ -1,7 +1,7 @@
-#include "broker/app_wallet_host.h"
 #include "broker/broker.h"
 #include "broker/wallet_answers.h"
 #include "broker/wallet_session.h"
+#include "main/app_wallet_host.h"
 #include "main/command_args.h"
 #include "main/command_frame.h"
 #include "main/command_frames.h"

@@ -12,7 +12,7 @@ constexpr std::uint32_t kAcceptedLimit = 65;
 
 }  // namespace
 
-Result<void, std::string> desktop_metrics(const shell::CallingView& caller, Metrics& metrics,
+Result<void, std::string> desktop_metrics(const CallingView& caller, Metrics& metrics,
                                           const Sample& sample) {
   if (!policy::require_market_page(caller)) return fail(std::string("Invalid metric source"));
   const std::uint32_t before = metrics.accepted.fetch_add(1);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/result.h"
+#include "command/calling_view.h"
 #include "metrics/sample.h"
-#include "shell/calling_view.h"
 
 namespace quill::metrics {
 
@@ -17,7 +17,7 @@ struct Metrics {
 
 // The body of desktop_metrics: counts a sample from the market page and keeps nothing of it.
 // Refusals are "Invalid metric source" and "Invalid metric".
-Result<void, std::string> desktop_metrics(const shell::CallingView& caller, Metrics& metrics,
+Result<void, std::string> desktop_metrics(const CallingView& caller, Metrics& metrics,
                                           const Sample& sample);
 
 }  // namespace quill::metrics

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "policy/parsed_url.h"
+#include "url/parsed_url.h"
 
 namespace quill::policy {
 

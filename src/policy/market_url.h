@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "policy/parsed_url.h"
+#include "url/parsed_url.h"
 
 namespace quill::policy {
 

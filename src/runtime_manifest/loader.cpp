@@ -127,7 +127,7 @@ bool fetched_recently(const RuntimeManifests& state) {
 }  // namespace
 
 asio::awaitable<Result<ContractsRecord, WalletError>> load_runtime_manifest(
-    const shell::CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
+    const CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
     const std::filesystem::path& data_dir) {
   QUILL_CO_TRY_VOID(policy::require_local_wallet(caller));
   if (data_dir.empty()) co_return manifest_error();

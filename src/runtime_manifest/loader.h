@@ -5,11 +5,11 @@
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
-#include "broker/wallet_error.h"
+#include "command/calling_view.h"
+#include "command/wallet_error.h"
 #include "platform/runtime.h"
 #include "runtime_manifest/runtime_manifests.h"
 #include "runtime_manifest/verification.h"
-#include "shell/calling_view.h"
 
 namespace quill::runtime_manifest {
 
@@ -20,7 +20,7 @@ inline constexpr const char* kCacheFileName = "runtime-manifest.json";
 // minute. A fetched manifest is adopted only with a higher revision (written to the cache file
 // first) or the identical payload. Every failure after the caller check is the manifest error.
 asio::awaitable<Result<ContractsRecord, WalletError>> load_runtime_manifest(
-    const shell::CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
+    const CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
     const std::filesystem::path& data_dir);
 
 }  // namespace quill::runtime_manifest

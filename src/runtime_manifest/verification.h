@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "broker/wallet_error.h"
+#include "command/wallet_error.h"
 #include "runtime_manifest/formats.h"
 
 namespace quill::runtime_manifest {

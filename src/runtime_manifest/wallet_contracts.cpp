@@ -7,7 +7,7 @@
 namespace quill::runtime_manifest {
 
 asio::awaitable<Result<nlohmann::ordered_json, WalletError>> wallet_contracts(
-    const shell::CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
+    const CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
     const std::filesystem::path& data_dir) {
   auto loaded = co_await load_runtime_manifest(caller, state, runtime, data_dir);
   QUILL_CO_TRY(contracts, std::move(loaded));

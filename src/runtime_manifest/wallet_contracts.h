@@ -6,17 +6,17 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "broker/wallet_error.h"
+#include "command/calling_view.h"
+#include "command/wallet_error.h"
 #include "platform/runtime.h"
 #include "runtime_manifest/runtime_manifests.h"
-#include "shell/calling_view.h"
 
 namespace quill::runtime_manifest {
 
 // The command body: the approved contracts for the local wallet page as the compact reply of
 // contracts_reply, or a WalletError.
 asio::awaitable<Result<nlohmann::ordered_json, WalletError>> wallet_contracts(
-    const shell::CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
+    const CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
     const std::filesystem::path& data_dir);
 
 }  // namespace quill::runtime_manifest

@@ -73,12 +73,12 @@ Window* App::create_window(WindowOptions options) {
   return raw;
 }
 
-Window* App::window(const std::string& label) const {
-  auto found = windows_.find(label);
+Window* App::window(std::string_view label) const {
+  auto found = windows_.find(std::string(label));
   return found == windows_.end() ? nullptr : found->second.get();
 }
 
-WebView* App::web_view(const std::string& label) const {
+WebView* App::web_view(std::string_view label) const {
   for (const auto& [name, window] : windows_) {
     if (WebView* view = window->web_view(label)) return view;
   }

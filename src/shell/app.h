@@ -7,6 +7,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -69,8 +70,8 @@ class App {
   int run();
 
   Window* create_window(WindowOptions options);
-  Window* window(const std::string& label) const;
-  WebView* web_view(const std::string& label) const;
+  Window* window(std::string_view label) const;
+  WebView* web_view(std::string_view label) const;
 
   platform::Runtime& runtime();
   WebKitWebContext* web_context() const { return web_context_; }

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "policy/parsed_url.h"
-#include "shell/local_scheme_names.h"
+#include "command/local_pages.h"
+#include "url/parsed_url.h"
 
 namespace quill::shell {
 namespace {
 
-bool matches_remote(const RemoteUrlPattern& pattern, const policy::ParsedUrl& url) {
+bool matches_remote(const RemoteUrlPattern& pattern, const ParsedUrl& url) {
   return url.scheme == "https" && url.host == pattern.host && !url.port && url.username.empty() &&
          !url.password && url.path.starts_with(pattern.path_prefix);
 }
 
-bool matches_context(const CommandGrant& grant, const policy::ParsedUrl& url) {
+bool matches_context(const CommandGrant& grant, const ParsedUrl& url) {
   if (grant.context == ExecutionContext::kLocal) {
     return url.scheme == kLocalScheme && url.host == kLocalHost;
   }
@@ -25,7 +25,7 @@ bool matches_context(const CommandGrant& grant, const policy::ParsedUrl& url) {
 
 bool grants_allow(const std::vector<CommandGrant>& grants, std::string_view command,
                   std::string_view web_view_label, std::string_view url) {
-  auto parsed = policy::parse_url(url);
+  auto parsed = parse_url(url);
   if (!parsed) return false;
   return std::any_of(grants.begin(), grants.end(), [&](const CommandGrant& grant) {
     bool names_view = std::find(grant.web_view_labels.begin(), grant.web_view_labels.end(),

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/calling_view.h"
+#include "command/calling_view.h"
 #include "shell/channel.h"
 
 namespace quill::shell {

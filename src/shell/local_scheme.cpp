@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "command/local_pages.h"
 #include "shell/asset_table.h"
-#include "shell/local_scheme_names.h"
 
 namespace quill::shell {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/geometry.h"
+#include "command/geometry.h"
 
 namespace quill::shell {
 

@@ -4,7 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/calling_view.h"
+#include "command/calling_view.h"
 
 namespace quill::shell {
 

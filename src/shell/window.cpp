@@ -65,8 +65,8 @@ Result<WebView*> Window::add_web_view(WebViewOptions options) {
   return raw;
 }
 
-WebView* Window::web_view(const std::string& label) const {
-  auto found = views_.find(label);
+WebView* Window::web_view(std::string_view label) const {
+  auto found = views_.find(std::string(label));
   return found == views_.end() ? nullptr : found->second.get();
 }
 

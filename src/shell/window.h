@@ -8,7 +8,7 @@
 #include <gtk/gtk.h>
 
 #include "base/result.h"
-#include "shell/geometry.h"
+#include "command/geometry.h"
 #include "shell/web_view.h"
 
 namespace quill::shell {
@@ -42,7 +42,7 @@ class Window {
   GtkWindow* widget() const { return window_; }
 
   Result<WebView*> add_web_view(WebViewOptions options);
-  WebView* web_view(const std::string& label) const;
+  WebView* web_view(std::string_view label) const;
 
   PhysicalSize inner_size() const;
   int scale_factor() const;

@@ -51,18 +51,17 @@ StorageResult storage_delete_blocking(std::mutex& storage_lock, const StorageLoc
 
 }  // namespace
 
-asio::awaitable<StorageResult> storage_get(const shell::CallingView& caller,
-                                           platform::Runtime& runtime, std::mutex& storage_lock,
-                                           const StorageLocation& where, std::string key) {
+asio::awaitable<StorageResult> storage_get(const CallingView& caller, platform::Runtime& runtime,
+                                           std::mutex& storage_lock, const StorageLocation& where,
+                                           std::string key) {
   QUILL_CO_TRY_VOID(policy::require_local_wallet(caller));
   co_return co_await run_body(runtime,
                               [&] { return storage_get_blocking(storage_lock, where, key); });
 }
 
-asio::awaitable<StorageResult> storage_set(const shell::CallingView& caller,
-                                           platform::Runtime& runtime, std::mutex& storage_lock,
-                                           const StorageLocation& where, std::string key,
-                                           std::string value) {
+asio::awaitable<StorageResult> storage_set(const CallingView& caller, platform::Runtime& runtime,
+                                           std::mutex& storage_lock, const StorageLocation& where,
+                                           std::string key, std::string value) {
   QUILL_CO_TRY_VOID(policy::require_local_wallet(caller));
   if (value.size() > kMaxStorageValueBytes) {
     co_return invalid_params_error("Storage value too large.");
@@ -71,8 +70,8 @@ asio::awaitable<StorageResult> storage_set(const shell::CallingView& caller,
       runtime, [&] { return storage_set_blocking(storage_lock, where, key, value); });
 }
 
-asio::awaitable<StorageResult> storage_delete(const shell::CallingView& caller,
-                                              platform::Runtime& runtime, std::mutex& storage_lock,
+asio::awaitable<StorageResult> storage_delete(const CallingView& caller, platform::Runtime& runtime,
+                                              std::mutex& storage_lock,
                                               const StorageLocation& where, std::string key) {
   QUILL_CO_TRY_VOID(policy::require_local_wallet(caller));
   co_return co_await run_body(runtime,

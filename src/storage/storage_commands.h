@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "broker/wallet_error.h"
+#include "command/calling_view.h"
+#include "command/wallet_error.h"
 #include "platform/runtime.h"
-#include "shell/calling_view.h"
 
 namespace quill::storage {
 
@@ -24,16 +24,18 @@ struct StorageLocation {
 // The three storage commands of the wallet page. Each refuses every caller but the local wallet
 // page, runs on the blocking pool and holds `storage_lock` for its whole run. `storage_get`
 // answers the stored text or null; the others answer null.
-asio::awaitable<Result<nlohmann::json, WalletError>> storage_get(const shell::CallingView& caller,
+asio::awaitable<Result<nlohmann::json, WalletError>> storage_get(const CallingView& caller,
                                                                  platform::Runtime& runtime,
                                                                  std::mutex& storage_lock,
                                                                  const StorageLocation& where,
                                                                  std::string key);
 asio::awaitable<Result<nlohmann::json, WalletError>> storage_set(
-    const shell::CallingView& caller, platform::Runtime& runtime, std::mutex& storage_lock,
+    const CallingView& caller, platform::Runtime& runtime, std::mutex& storage_lock,
     const StorageLocation& where, std::string key, std::string value);
-asio::awaitable<Result<nlohmann::json, WalletError>> storage_delete(
-    const shell::CallingView& caller, platform::Runtime& runtime, std::mutex& storage_lock,
-    const StorageLocation& where, std::string key);
+asio::awaitable<Result<nlohmann::json, WalletError>> storage_delete(const CallingView& caller,
+                                                                    platform::Runtime& runtime,
+                                                                    std::mutex& storage_lock,
+                                                                    const StorageLocation& where,
+                                                                    std::string key);
 
 }  // namespace quill::storage

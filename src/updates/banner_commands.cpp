@@ -8,7 +8,7 @@ namespace quill::updates {
 
 Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerChannel> channel,
                                                          Updates& updates,
-                                                         const shell::CallingView& caller) {
+                                                         const CallingView& caller) {
   QUILL_TRY_VOID(require_update_banner(caller));
   UpdateStatus status = updates.with_state([&](UpdateState& state) {
     state.channel = std::move(channel);
@@ -18,7 +18,7 @@ Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerC
 }
 
 Result<nlohmann::ordered_json, WalletError> update_dismiss(Updates& updates,
-                                                           const shell::CallingView& caller,
+                                                           const CallingView& caller,
                                                            UpdateShell& shell, BrokerGate& broker) {
   QUILL_TRY_VOID(require_update_banner(caller));
   const bool dismissed = updates.with_state([](UpdateState& state) {
@@ -28,7 +28,7 @@ Result<nlohmann::ordered_json, WalletError> update_dismiss(Updates& updates,
   });
   if (!dismissed) return invalid_params_error(std::string(kUpdateInProgress));
   place_update_banner(updates, shell, broker);
-  if (shell.web_view_exists(kMarketViewLabel)) shell.focus_web_view(kMarketViewLabel);
+  if (shell.web_view_exists(kMarketLabel)) shell.focus_web_view(kMarketLabel);
   return nlohmann::ordered_json(nullptr);
 }
 

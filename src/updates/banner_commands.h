@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "broker/wallet_error.h"
-#include "shell/calling_view.h"
+#include "command/calling_view.h"
+#include "command/wallet_error.h"
 #include "updates/update_host.h"
 #include "updates/updates.h"
 
@@ -18,11 +18,11 @@ inline constexpr std::string_view kUpdateInProgress = "An update is already in p
 // current status.
 Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerChannel> channel,
                                                          Updates& updates,
-                                                         const shell::CallingView& caller);
+                                                         const CallingView& caller);
 
 // Command update_dismiss: hides the banner until a newer version is found; answers null.
 Result<nlohmann::ordered_json, WalletError> update_dismiss(Updates& updates,
-                                                           const shell::CallingView& caller,
+                                                           const CallingView& caller,
                                                            UpdateShell& shell, BrokerGate& broker);
 
 }  // namespace quill::updates

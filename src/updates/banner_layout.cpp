@@ -1,5 +1,6 @@
 #include "updates/banner_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,8 +15,10 @@ std::uint32_t banner_height(double scale_factor) {
 }
 
 BannerLayout compute_banner_layout(PhysicalSize inner, double scale_factor, bool shown) {
-  const std::uint32_t banner = banner_height(scale_factor);
-  std::uint32_t market = inner.height;
+  // Bounds are the window system's ints; a height past them is as good as endless.
+  const int banner = static_cast<int>(
+      std::min<std::uint32_t>(banner_height(scale_factor), std::numeric_limits<int>::max()));
+  int market = inner.height;
   if (shown) market = banner > inner.height ? 0 : inner.height - banner;
   return BannerLayout{PhysicalBounds{0, 0, inner.width, market},
                       PhysicalBounds{0, market, inner.width, banner}};
@@ -28,15 +31,14 @@ void place_update_banner(Updates& updates, UpdateShell& shell, BrokerGate& broke
   bool hidden = updates.with_state(
       [](const UpdateState& state) { return !state.pending_update || state.dismissed; });
   hidden = broker.wallet_popover_visible() || hidden;
-  const bool banner_exists = shell.web_view_exists(kBannerViewLabel);
+  const bool banner_exists = shell.web_view_exists(kUpdaterLabel);
   const bool shown = !hidden && banner_exists;
 
   const BannerLayout layout = compute_banner_layout(*inner, scale, shown);
-  if (shell.web_view_exists(kMarketViewLabel))
-    shell.set_web_view_bounds(kMarketViewLabel, layout.market);
+  if (shell.web_view_exists(kMarketLabel)) shell.set_web_view_bounds(kMarketLabel, layout.market);
   if (banner_exists) {
-    shell.set_web_view_bounds(kBannerViewLabel, layout.banner);
-    shell.set_web_view_shown(kBannerViewLabel, shown);
+    shell.set_web_view_bounds(kUpdaterLabel, layout.banner);
+    shell.set_web_view_shown(kUpdaterLabel, shown);
   }
 }
 

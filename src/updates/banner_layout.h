@@ -9,7 +9,7 @@ namespace quill::updates {
 
 inline constexpr double kBannerLogicalHeight = 76.0;
 // The banner's height when it is created, before the first layout.
-inline constexpr std::uint32_t kInitialBannerHeight = 76;
+inline constexpr int kInitialBannerHeight = 76;
 
 struct BannerLayout {
   PhysicalBounds market;

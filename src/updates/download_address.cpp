@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "policy/parsed_url.h"
+#include "url/parsed_url.h"
 
 namespace quill::updates {
 namespace {
@@ -39,7 +39,7 @@ bool is_plain_text(std::string_view address) {
 bool is_accepted_download_address(std::string_view address, std::string_view version,
                                   std::string_view cdn_host) {
   if (!is_plain_text(address) || version.empty()) return false;
-  const auto url = policy::parse_url(address);
+  const auto url = parse_url(address);
   if (!url) return false;
   const std::string prefix = std::string(kPathPrefix) + std::string(version) + "/";
   return url->scheme == "https" && url->host == cdn_host &&

@@ -32,7 +32,7 @@ void store_update(Updates& updates, updater::Update update) {
 }
 
 void ensure_banner(Updates& updates, UpdateShell& shell, BrokerGate& broker) {
-  if (!shell.web_view_exists(kBannerViewLabel)) {
+  if (!shell.web_view_exists(kUpdaterLabel)) {
     const auto inner = shell.market_inner_size();
     if (!inner) return;
     if (!shell.create_banner_web_view(

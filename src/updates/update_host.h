@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -8,25 +7,10 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "command/geometry.h"
+#include "command/view_labels.h"
 
 namespace quill::updates {
-
-inline constexpr std::string_view kMarketViewLabel = "market";
-inline constexpr std::string_view kBannerViewLabel = "updater";
-
-struct PhysicalSize {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
-
-struct PhysicalBounds {
-  std::uint32_t x = 0;
-  std::uint32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-
-  bool operator==(const PhysicalBounds&) const = default;
-};
 
 // A page channel of the window shell that the banner registered. Messages reach the page in the
 // order they are sent.

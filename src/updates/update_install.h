@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "broker/wallet_error.h"
+#include "command/calling_view.h"
+#include "command/wallet_error.h"
 #include "deployment_config.h"
 #include "platform/runtime.h"
-#include "shell/calling_view.h"
 #include "updater/updater_service.h"
 #include "updates/update_host.h"
 #include "updates/updates.h"
@@ -26,7 +26,7 @@ struct InstallTimings {
 // idle, installs it and restarts the program. A failure once started is pushed to the banner as
 // the phase "error" and answered with null.
 asio::awaitable<Result<nlohmann::ordered_json, WalletError>> update_install(
-    Updates& updates, const shell::CallingView& caller, UpdateShell& shell, BrokerGate& broker,
+    Updates& updates, const CallingView& caller, UpdateShell& shell, BrokerGate& broker,
     const updater::UpdaterService& updater, platform::Runtime& runtime,
     InstallTimings timings = {});
 

@@ -20,9 +20,9 @@
 #include "broker/wallet_answers.h"
 #include "broker/wallet_host.h"
 #include "broker/wallet_request.h"
+#include "command/calling_view.h"
 #include "deployment_config.h"
 #include "platform/runtime.h"
-#include "shell/calling_view.h"
 
 namespace quill::broker::testing {
 
@@ -33,12 +33,10 @@ inline constexpr auto kNever = std::chrono::hours(1);
 // Guards against a hang; never a measure of speed.
 inline constexpr auto kHangGuard = std::chrono::seconds(20);
 
-inline shell::FixedCallingView market_caller() {
+inline FixedCallingView market_caller() {
   return {"market", "https://" + std::string(deployment::kMarketHost) + "/market"};
 }
-inline shell::FixedCallingView wallet_caller() {
-  return {"wallet", "quill://localhost/wallet.html"};
-}
+inline FixedCallingView wallet_caller() { return {"wallet", "quill://localhost/wallet.html"}; }
 
 // The wallet page's end of the channel: keeps every message text, and what to call when a
 // message turns out not to have reached the page.
@@ -97,7 +95,7 @@ class FakeHost final : public WalletHost {
     bool market_view = true;
     std::optional<std::string> market_url =
         "https://" + std::string(deployment::kMarketHost) + "/market";
-    std::optional<ViewSize> size = ViewSize{1440, 900};
+    std::optional<PhysicalSize> size = PhysicalSize{1440, 900};
     std::optional<bool> minimized = false;
     std::optional<bool> focused = true;
     bool add_succeeds = true;
@@ -127,10 +125,10 @@ class FakeHost final : public WalletHost {
     if (label != kMarketLabel || !state_.market_view) return std::nullopt;
     return state_.market_url;
   }
-  std::optional<ViewSize> market_inner_size() override { return locked().size; }
+  std::optional<PhysicalSize> market_inner_size() override { return locked().size; }
   std::optional<bool> market_window_minimized() override { return locked().minimized; }
   std::optional<bool> market_window_focused() override { return locked().focused; }
-  bool add_wallet_web_view(ViewSize, std::function<void(WalletHost&)> on_page_lost) override {
+  bool add_wallet_web_view(PhysicalSize, std::function<void(WalletHost&)> on_page_lost) override {
     std::lock_guard lock(mutex_);
     ++state_.adds;
     changed_.notify_all();
@@ -205,8 +203,8 @@ class FakeHost final : public WalletHost {
 };
 
 // A coroutine takes its inputs as parameters: a lambda's captures would not outlive its start.
-inline asio::awaitable<void> run_request(std::shared_ptr<const shell::CallingView> caller,
-                                         Broker& broker, WalletHost& host, std::string method,
+inline asio::awaitable<void> run_request(std::shared_ptr<const CallingView> caller, Broker& broker,
+                                         WalletHost& host, std::string method,
                                          nlohmann::ordered_json params, RelayTimeouts timeouts,
                                          std::shared_ptr<std::promise<Reply>> promise,
                                          std::shared_ptr<std::latch> running) {
@@ -223,15 +221,15 @@ class RelayFixture : public ::testing::Test {
     return request_from(market_caller(), std::move(method), std::move(params), timeouts);
   }
 
-  std::future<Reply> request_from(shell::FixedCallingView caller, std::string method,
+  std::future<Reply> request_from(FixedCallingView caller, std::string method,
                                   nlohmann::ordered_json params,
                                   RelayTimeouts timeouts = {kNever, kNever, kNever}) {
-    return request_as(std::make_shared<shell::FixedCallingView>(std::move(caller)),
-                      std::move(method), std::move(params), timeouts);
+    return request_as(std::make_shared<FixedCallingView>(std::move(caller)), std::move(method),
+                      std::move(params), timeouts);
   }
 
-  std::future<Reply> request_as(std::shared_ptr<const shell::CallingView> caller,
-                                std::string method, nlohmann::ordered_json params,
+  std::future<Reply> request_as(std::shared_ptr<const CallingView> caller, std::string method,
+                                nlohmann::ordered_json params,
                                 RelayTimeouts timeouts = {kNever, kNever, kNever}) {
     auto promise = std::make_shared<std::promise<Reply>>();
     auto future = promise->get_future();

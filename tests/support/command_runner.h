@@ -9,13 +9,13 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
+#include "command/calling_view.h"
 #include "platform/runtime.h"
-#include "shell/calling_view.h"
 #include "storage/storage_commands.h"
 
 namespace quill::storage::testing {
 
-inline const shell::FixedCallingView kWalletPage{"wallet", "quill://localhost/wallet.html"};
+inline const FixedCallingView kWalletPage{"wallet", "quill://localhost/wallet.html"};
 
 // Runs the storage commands the way the dispatcher does: as tasks of a real run-time, sharing one
 // storage lock.
@@ -24,15 +24,15 @@ class CommandRunner {
   explicit CommandRunner(StorageLocation where) : where_(std::move(where)) {}
 
   Result<nlohmann::json, WalletError> get(const std::string& key,
-                                          const shell::CallingView& caller = kWalletPage) {
+                                          const CallingView& caller = kWalletPage) {
     return run(storage_get(caller, runtime_, storage_lock_, where_, key));
   }
   Result<nlohmann::json, WalletError> set(const std::string& key, const std::string& value,
-                                          const shell::CallingView& caller = kWalletPage) {
+                                          const CallingView& caller = kWalletPage) {
     return run(storage_set(caller, runtime_, storage_lock_, where_, key, value));
   }
   Result<nlohmann::json, WalletError> remove(const std::string& key,
-                                             const shell::CallingView& caller = kWalletPage) {
+                                             const CallingView& caller = kWalletPage) {
     return run(storage_delete(caller, runtime_, storage_lock_, where_, key));
   }
 

@@ -80,7 +80,7 @@ class FakeShell : public UpdateShell {
   bool create_banner_web_view(PhysicalBounds initial) override {
     if (creation_fails) return false;
     ++banners_created;
-    views[std::string(kBannerViewLabel)] = ViewState{initial, std::nullopt, false};
+    views[std::string(kUpdaterLabel)] = ViewState{initial, std::nullopt, false};
     return true;
   }
   std::optional<std::filesystem::path> application_data_dir() override { return data_dir; }

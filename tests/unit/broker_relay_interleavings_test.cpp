@@ -19,7 +19,7 @@ const std::string kMarketUrl = "https://" + std::string(deployment::kMarketHost)
 
 // The market view; its first URL read (the request's first caller check) gives the market page,
 // every later read gives `later`.
-class MovingMarketView final : public shell::CallingView {
+class MovingMarketView final : public CallingView {
  public:
   explicit MovingMarketView(std::optional<std::string> later) : later_(std::move(later)) {}
   const std::string& label() const override { return label_; }

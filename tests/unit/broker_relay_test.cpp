@@ -79,9 +79,9 @@ TEST_F(RelayFixture, SizeLimitsAreMeasuredOnCompactJson) {
 
 TEST_F(RelayFixture, CallerMustBeTheMarketPageOnAnAllowedUrl) {
   std::string market_host(deployment::kMarketHost);
-  for (auto caller : {shell::FixedCallingView("wallet", "https://" + market_host + "/market"),
-                      shell::FixedCallingView("market", "https://" + market_host + "/settings"),
-                      shell::FixedCallingView("market", std::nullopt)}) {
+  for (auto caller : {FixedCallingView("wallet", "https://" + market_host + "/market"),
+                      FixedCallingView("market", "https://" + market_host + "/settings"),
+                      FixedCallingView("market", std::nullopt)}) {
     auto future = request_from(caller, "eth_chainId", json::array());
     EXPECT_EQ(outcome(future).error(), cancelled());
   }
@@ -292,7 +292,7 @@ TEST_F(RelayFixture, FailedCreationIsTriedAgain) {
   });
   auto no_window = request("eth_call", json::array());
   EXPECT_EQ(outcome(no_window).error(), cancelled());
-  host.update([](FakeHost::State& s) { s.size = ViewSize{800, 600}; });
+  host.update([](FakeHost::State& s) { s.size = PhysicalSize{800, 600}; });
   auto created = request("eth_call", json::array());
   ASSERT_TRUE(host.wait_for_adds(2));
   register_page();
@@ -306,7 +306,7 @@ TEST_F(RelayFixture, AnswersOnlyFromTheLocalWalletPage) {
   EXPECT_EQ(wallet_result(market, broker, 1, 0, json(1), std::nullopt).error(), refusal);
   EXPECT_EQ(wallet_finished(market, broker, 1).error(), refusal);
   EXPECT_EQ(wallet_cancel(market, broker).error(), refusal);
-  shell::FixedCallingView unreadable("wallet", std::nullopt);
+  FixedCallingView unreadable("wallet", std::nullopt);
   EXPECT_EQ(wallet_cancel(unreadable, broker).error(), cancelled());
   EXPECT_EQ(broker.epoch.load(), 0u);
   std::lock_guard lock(broker.inner_mutex);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "broker/broker.h"
+#include "command/calling_view.h"
 #include "main/dispatch_command.h"
 #include "shell/app.h"
 #include "shell/invocation.h"
@@ -70,8 +71,8 @@ TEST(DispatchCommand, AnswersEachOutcomeOfMainThreadAndTaskFrames) {
     call.args = c.args;
     call.caller =
         c.from_wallet
-            ? std::make_shared<shell::FixedCallingView>("wallet", "quill://localhost/wallet.html")
-            : std::make_shared<shell::FixedCallingView>("market", "https://market.invalid/market");
+            ? std::make_shared<FixedCallingView>("wallet", "quill://localhost/wallet.html")
+            : std::make_shared<FixedCallingView>("market", "https://market.invalid/market");
     call.reply = std::make_shared<shell::Reply>([&answered](bool ok, std::string json_text) {
       answered.set_value({ok, std::move(json_text)});
     });

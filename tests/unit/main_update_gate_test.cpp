@@ -13,7 +13,7 @@
 namespace quill::market {
 namespace {
 
-const shell::FixedCallingView kWalletPage{"wallet", "quill://localhost/wallet.html"};
+const FixedCallingView kWalletPage{"wallet", "quill://localhost/wallet.html"};
 const std::string kRecord = "quillmarket.broadcast.v1.4663.0x" + std::string(40, 'a');
 
 std::filesystem::path fresh_directory() {

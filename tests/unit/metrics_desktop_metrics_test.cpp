@@ -9,8 +9,6 @@
 namespace quill::metrics {
 namespace {
 
-using shell::FixedCallingView;
-
 const std::string kMarket = "https://" + std::string(deployment::kMarketHost);
 const FixedCallingView kMarketPage("market", kMarket + "/market2/inventory");
 

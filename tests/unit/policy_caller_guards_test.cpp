@@ -9,8 +9,6 @@
 namespace quill::policy {
 namespace {
 
-using shell::FixedCallingView;
-
 const std::string kMarketUrl = "https://" + std::string(deployment::kMarketHost) + "/market/u/x";
 const WalletError kNotLocalWallet =
     invalid_params_error("Only the local wallet may use this command.");

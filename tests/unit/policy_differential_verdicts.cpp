@@ -4,12 +4,12 @@
 #include <string>
 
 #include "policy/market_url.h"
-#include "policy/parsed_url.h"
+#include "url/parsed_url.h"
 
 int main() {
   std::string line;
   while (std::getline(std::cin, line)) {
-    const auto url = quill::policy::parse_url(line);
+    const auto url = quill::parse_url(line);
     std::cout << (url && quill::policy::is_allowed_market_url(*url) ? '1' : '0') << '\n';
   }
   return 0;

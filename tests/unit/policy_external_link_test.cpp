@@ -3,7 +3,7 @@
 #include <string>
 
 #include "policy/external_link.h"
-#include "policy/parsed_url.h"
+#include "url/parsed_url.h"
 
 namespace quill::policy {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "policy/inert_document.h"
-#include "policy/parsed_url.h"
+#include "url/parsed_url.h"
 
 namespace quill::policy {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "deployment_config.h"
 #include "policy/market_url.h"
-#include "policy/parsed_url.h"
+#include "url/parsed_url.h"
 
 namespace quill::policy {
 namespace {

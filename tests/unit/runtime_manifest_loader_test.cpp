@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "command/calling_view.h"
 #include "runtime_manifest/loader.h"
 #include "runtime_manifest/wallet_contracts.h"
-#include "shell/calling_view.h"
 #include "support/https_server.h"
 #include "support/manifest_signing.h"
 
@@ -28,7 +28,7 @@ using testing::TestSigner;
 constexpr std::uint64_t kNow = 1'750'000'000;
 constexpr const char* kManifestPath = "/quillchain/market/runtime-manifest/v1.json";
 
-const shell::FixedCallingView kWalletPage("wallet", "quill://localhost/wallet.html");
+const FixedCallingView kWalletPage("wallet", "quill://localhost/wallet.html");
 
 // Clocks that only move when the test says so.
 struct TestClock {
@@ -66,7 +66,7 @@ class LoaderTest : public ::testing::Test {
     return *state_;
   }
 
-  Result<ContractsRecord, WalletError> load(const shell::CallingView& caller = kWalletPage) {
+  Result<ContractsRecord, WalletError> load(const CallingView& caller = kWalletPage) {
     return run(load_runtime_manifest(caller, state(), runtime_, data_.path()));
   }
 
@@ -377,7 +377,7 @@ TEST_F(LoaderTest, ReadOnlyDataDirectoryKeepsTheOldManifest) {
 TEST_F(LoaderTest, OtherCallersGetTheGuardErrorWithoutARequest) {
   server_->answer("200", envelope(7));
   const std::size_t before = server_->request_count();
-  const shell::FixedCallingView market("market", "https://127.0.0.11/market");
+  const FixedCallingView market("market", "https://127.0.0.11/market");
   auto contracts = load(market);
   ASSERT_FALSE(contracts.ok());
   EXPECT_EQ(contracts.error(), invalid_params_error("Only the local wallet may use this command."));
@@ -413,8 +413,8 @@ TEST_F(LoaderTest, WalletContractsAnswersTheSupportedRuntimesCompactly) {
   EXPECT_EQ((*reply)["runtimes"].size(), 1u);
   EXPECT_EQ(ordered_json::parse(text)["runtimes"][0]["codeHashes"].size(), 5u);
 
-  auto refused = run(wallet_contracts(shell::FixedCallingView("wallet", std::nullopt), state(),
-                                      runtime_, data_.path()));
+  auto refused = run(
+      wallet_contracts(FixedCallingView("wallet", std::nullopt), state(), runtime_, data_.path()));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), wallet_cancelled_error());
 }

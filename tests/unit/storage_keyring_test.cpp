@@ -357,7 +357,7 @@ TEST_F(CredentialStore, LockedVaultFailsTheExistenceCheck) {
 
 TEST_F(CredentialStore, CallersOtherThanTheWalletPageTouchNothing) {
   ASSERT_TRUE(runner_->set(kActive, "1"));
-  const shell::FixedCallingView market{"market", "https://market.example/market"};
+  const FixedCallingView market{"market", "https://market.example/market"};
   const std::string refusal = "Only the local wallet may use this command.";
   EXPECT_EQ(outcome(runner_->set(kVault, "vault", market)), refusal);
   EXPECT_EQ(outcome(runner_->set(kActive, "0", market)), refusal);

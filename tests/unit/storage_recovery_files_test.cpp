@@ -136,7 +136,7 @@ TEST_F(RecoveryFiles, UnreadableRecordsFailTheRead) {
 }
 
 TEST_F(RecoveryFiles, CallersOtherThanTheWalletPageTouchNothing) {
-  const shell::FixedCallingView callers[] = {
+  const FixedCallingView callers[] = {
       {"market", "quill://localhost/wallet.html"},
       {"wallet", "quill://localhost/updater.html"},
       {"wallet", "https://market.example/wallet.html"},
@@ -148,7 +148,7 @@ TEST_F(RecoveryFiles, CallersOtherThanTheWalletPageTouchNothing) {
     EXPECT_EQ(outcome(runner_->set(kKey, std::string(80'001, 'x'), caller)), refusal);
     EXPECT_EQ(outcome(runner_->remove(kKey, caller)), refusal);
   }
-  const shell::FixedCallingView unreadable{"wallet", std::nullopt};
+  const FixedCallingView unreadable{"wallet", std::nullopt};
   auto refused = runner_->set(kKey, "v", unreadable);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), wallet_cancelled_error());

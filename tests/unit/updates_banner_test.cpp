@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "shell/calling_view.h"
+#include <limits>
+
+#include "command/calling_view.h"
 #include "support/update_fakes.h"
 #include "updates/banner_commands.h"
 #include "updates/banner_guard.h"
@@ -9,7 +11,6 @@
 namespace quill::updates {
 namespace {
 
-using shell::FixedCallingView;
 using testing::FakeBroker;
 using testing::FakeShell;
 using testing::RecordingChannel;
@@ -75,6 +76,8 @@ TEST(BannerLayout, SplitsTheInnerArea) {
       {{2880, 1800}, 2.0, true, {{0, 0, 2880, 1648}, {0, 1648, 2880, 152}}},
       {{1440, 900}, 1.0, false, {{0, 0, 1440, 900}, {0, 900, 1440, 76}}},
       {{800, 50}, 1.0, true, {{0, 0, 800, 0}, {0, 0, 800, 76}}},
+      // A banner past the window system's ints stays the largest one, never a negative height.
+      {{800, 600}, 1e12, true, {{0, 0, 800, 0}, {0, 0, 800, std::numeric_limits<int>::max()}}},
   };
   for (const auto& c : cases) {
     const auto layout = compute_banner_layout(c.inner, c.scale, c.shown);

@@ -7,8 +7,8 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
+#include "command/calling_view.h"
 #include "deployment_config.h"
-#include "shell/calling_view.h"
 #include "support/https_server.h"
 #include "support/package_tools.h"
 #include "support/update_fakes.h"
@@ -22,7 +22,7 @@ using namespace testing;
 namespace fs = std::filesystem;
 
 constexpr const char* kVersion = "0.2.0";
-const shell::FixedCallingView kBanner("updater", "quill://localhost/updater.html");
+const FixedCallingView kBanner("updater", "quill://localhost/updater.html");
 
 std::string cdn_url(const std::string& path) {
   return "https://" + std::string(deployment::kCdnHost) + path;
@@ -285,8 +285,8 @@ TEST_F(UpdateFlow, RefusesWithoutAnUpdateOrDuringAnInstallation) {
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), (WalletError{-32602, "An update is already in progress."}));
 
-  answer = run_task(update_install(updates, shell::FixedCallingView("wallet", std::nullopt), shell,
-                                   broker, updater, runtime));
+  answer = run_task(update_install(updates, FixedCallingView("wallet", std::nullopt), shell, broker,
+                                   updater, runtime));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), wallet_cancelled_error());
 }

@@ -238,7 +238,7 @@ test('requests run as tasks of their own: an account read is answered while a re
   assert.match(made.shell.named('wallet_result').find(({ args }) => args.id === 1).args.result, /^0x/);
 });
 
-test('eth_sendTransaction is answered by the provider: 4100 without an account, else not handled yet', async () => {
+test('eth_sendTransaction is answered by the provider: 4100 without an account, else its own checks', async () => {
   const locked = await started();
   const transaction = { from: ADDRESS, to: ADDRESS, value: '0x1' };
   assert.deepEqual((await answer_of(locked, request(1, 'eth_sendTransaction', [transaction]))).failure, {
@@ -246,9 +246,10 @@ test('eth_sendTransaction is answered by the provider: 4100 without an account, 
     message: 'Log in to your wallet first.',
   });
   const unlocked = await started({ items: CONNECTED });
-  assert.deepEqual((await answer_of(unlocked, request(1, 'eth_sendTransaction', [transaction]))).failure, {
-    code: 4200,
-    message: 'Unsupported wallet method: eth_sendTransaction',
+  const with_nonce = { ...transaction, nonce: '0x0' };
+  assert.deepEqual((await answer_of(unlocked, request(1, 'eth_sendTransaction', [with_nonce]))).failure, {
+    code: -32000,
+    message: 'Unsupported transaction fields.',
   });
 });
 

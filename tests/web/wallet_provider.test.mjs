@@ -74,16 +74,9 @@ test('chain switch: only the configured chain, given as a hex quantity', async (
   assert.equal(provider.chainId, 4663);
 });
 
-test('methods no branch handles fail with 4200, the not-yet-handled signing methods once admitted', async () => {
+test('methods no branch handles fail with 4200; a signing method needs an account', async () => {
   const { provider, session } = test_provider();
-  const methods = [
-    'eth_sign',
-    'eth_signTransaction',
-    'eth_sendTransaction',
-    'quill_transactionSaved',
-    'quill_transactionJournal',
-    'quill_recoverTransaction',
-  ];
+  const methods = ['eth_sign', 'eth_signTransaction'];
   for (const method of methods) {
     await assert.rejects(provider.request(method, [{}]), {
       code: 4200,
@@ -225,7 +218,7 @@ test('requests that arrive during a journal read wait for it, then face the usua
   await settle();
   assert.equal(settled, 0);
   end();
-  await assert.rejects(journal, { code: 4200, message: 'Unsupported wallet method: quill_transactionJournal' });
+  await assert.rejects(journal, { message: 'Invalid transaction recovery request.' });
   assert.equal(provider.journalRead, undefined);
   assert.match(await first, /^0x/);
   await assert.rejects(second, { code: -32002, message: BUSY });
@@ -236,7 +229,7 @@ test('requests that arrive during a journal read wait for it, then face the usua
   const switched = alone.provider.request('wallet_switchEthereumChain', [{ chainId: '0x1237' }]);
   alone.end();
   assert.equal(await switched, null);
-  await assert.rejects(alone.journal, { code: 4200 });
+  await assert.rejects(alone.journal, { message: 'Invalid transaction recovery request.' });
 });
 
 describe('read-only methods through the chain endpoint', () => {

@@ -5,6 +5,7 @@ import { createRequire } from 'node:module';
 
 import { define_robinhood_chain } from '../../web/wallet/chain.js';
 import { WalletProvider } from '../../web/wallet/provider.js';
+import { create_broadcast_records } from '../../web/wallet/records.js';
 import { account_from_secret } from '../../web/wallet/vault.js';
 
 const web_require = createRequire(new URL('../../web/package.json', import.meta.url));
@@ -21,7 +22,8 @@ export const test_account = () => account_from_secret({ kind: 'mnemonic', value:
 
 // A provider over a host whose state the test moves: `session.active`, `session.epoch`,
 // `session.account`. `host` replaces single callbacks; the endpoint defaults to a closed port.
-export function test_provider({ host = {}, rpc_url = 'http://127.0.0.1:9', now } = {}) {
+// Recovery records go to `shell` (an in-memory one unless given).
+export function test_provider({ host = {}, rpc_url = 'http://127.0.0.1:9', now, shell = memory_shell() } = {}) {
   const session = { active: true, epoch: 0, account: test_account(), reviews: [], switched: [] };
   const provider = new WalletProvider(
     [define_robinhood_chain(rpc_url)],
@@ -36,9 +38,9 @@ export function test_provider({ host = {}, rpc_url = 'http://127.0.0.1:9', now }
       changed: (id) => session.switched.push(id),
       ...host,
     },
-    { now },
+    { now, records: create_broadcast_records((command, args) => shell.invoke(command, args)) },
   );
-  return { provider, session };
+  return { provider, session, shell };
 }
 
 export const settle = () => new Promise((resolve) => setImmediate(resolve));

@@ -11,10 +11,14 @@
 // the page calls it on a "cancel" message and whenever a context read finds a new epoch.
 // For its screens the UI uses page.state (current_epoch, market_active, current_account,
 // wallet_connected), page.vault, page.provider, page.chain_client, refresh_context,
-// report_session, connect_wallet, disconnect_wallet (lock) and remove_local_wallet.
+// report_session, connect_wallet, disconnect_wallet (lock), remove_local_wallet and
+// refresh_wallet_contracts (the approved contracts, with page.approvals' code-hash cache).
 import { define_robinhood_chain, make_chain_client } from './chain.js';
+import { create_contract_approvals, load_wallet_contracts } from './contracts.js';
 import { cancelled_error, is_page_error } from './errors.js';
 import { WalletProvider } from './provider.js';
+import { create_broadcast_records } from './records.js';
+import { prepare_trade_review } from './trade_step.js';
 import { account_from_secret, create_vault } from './vault.js';
 
 export const UNAVAILABLE_TITLE = 'Wallet unavailable';
@@ -46,6 +50,7 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
   const robinhood_chain = define_robinhood_chain(rpc_url);
   const chain_client = make_chain_client(robinhood_chain);
   const vault = create_vault(invoke);
+  const approvals = create_contract_approvals(invoke, now);
   let screens;
 
   const cancel_open_dialog = () => state.cancel_modal?.();
@@ -116,7 +121,7 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
       revision: () => state.current_epoch,
       changed: () => {},
     },
-    { now },
+    { now, records: create_broadcast_records(invoke) },
   );
 
   async function run_request(message) {
@@ -127,7 +132,21 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
       await disconnect_wallet();
       return null;
     }
-    return provider.request(message.method, message.params, (record) => screens.review_request(record));
+    const review_request = (record) => screens.review_request(record);
+    const account = state.current_account;
+    if (message.method !== 'eth_sendTransaction' || account === null)
+      return provider.request(message.method, message.params, review_request);
+    const trade_review = await prepare_trade_review({
+      transaction: message.params[0],
+      account,
+      epoch: message.epoch,
+      approvals,
+      chain_client,
+      review_request,
+      refresh_context,
+      current_account: () => state.current_account,
+    });
+    return provider.request(message.method, message.params, trade_review);
   }
 
   async function answer_request(message) {
@@ -164,7 +183,7 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
       handle_wallet_message(message);
     });
     // Warms the shell's manifest cache while the page starts.
-    invoke('wallet_contracts').catch(() => {});
+    load_wallet_contracts(invoke, now).catch(() => {});
     try {
       const context = await invoke('wallet_context');
       state.current_epoch = context.epoch;
@@ -179,6 +198,8 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
   const page = {
     state,
     vault,
+    approvals,
+    refresh_wallet_contracts: approvals.refresh_wallet_contracts,
     provider,
     robinhood_chain,
     chain_client,

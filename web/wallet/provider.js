@@ -5,9 +5,12 @@
 // connected address; review(record) resolves when the user approves a ReviewRequest; active()
 // and revision() give the market-active flag and the broker epoch last seen; changed(id) hears a
 // chain switch.
+// `records`: the account's recovery records (create_broadcast_records of records.js).
 import { chain_request_error, make_chain_client } from './chain.js';
 import { is_plain_object, parse_quantity } from './checks.js';
 import { BUSY_MESSAGE, page_error } from './errors.js';
+import { recover_transaction_request, transaction_journal } from './journal.js';
+import { save_acknowledgement, send_transaction } from './sending.js';
 import { sign_personal_message, sign_typed_data } from './signing.js';
 
 const SESSION_LIMIT_MS = 120_000;
@@ -31,20 +34,14 @@ export const read_only_methods = new Set([
 
 const unsupported = (method) => page_error(`Unsupported wallet method: ${method}`, 4200);
 
-// Sending transactions and their journal are not handled yet: admitted like every signing
-// request, then refused as unsupported.
-const not_handled_yet = (request, params, method) => {
-  throw unsupported(method);
-};
-
 const signing_methods = new Map([
-  ['quill_transactionSaved', not_handled_yet],
-  ['quill_transactionJournal', not_handled_yet],
-  ['quill_recoverTransaction', not_handled_yet],
+  ['quill_transactionSaved', save_acknowledgement],
+  ['quill_transactionJournal', transaction_journal],
+  ['quill_recoverTransaction', recover_transaction_request],
   ['personal_sign', sign_personal_message],
   ['eth_signTypedData_v4', sign_typed_data],
   ['eth_signTypedData', sign_typed_data],
-  ['eth_sendTransaction', not_handled_yet],
+  ['eth_sendTransaction', send_transaction],
 ]);
 
 function completion() {
@@ -57,8 +54,9 @@ function completion() {
 
 export class WalletProvider {
   #now;
+  #records;
 
-  constructor(chains, host, { now = Date.now } = {}) {
+  constructor(chains, host, { now = Date.now, records } = {}) {
     if (chains.length === 0) throw page_error('No wallet chains configured.');
     this.chains = chains;
     this.host = host;
@@ -66,6 +64,7 @@ export class WalletProvider {
     this.signing = false;
     this.journalRead = undefined;
     this.#now = now;
+    this.#records = records;
   }
 
   async request(method, params, review) {
@@ -110,7 +109,7 @@ export class WalletProvider {
     }
     const sign = signing_methods.get(method);
     if (sign === undefined) throw unsupported(method);
-    return this.#run_signing(method, params, { chain, guard, review: review ?? this.host.review }, sign);
+    return this.#run_signing(method, params, { chain, client, guard, review: review ?? this.host.review }, sign);
   }
 
   async #wait_for_journal(guard) {
@@ -133,7 +132,7 @@ export class WalletProvider {
     return null;
   }
 
-  async #run_signing(method, params, { chain, guard, review }, sign) {
+  async #run_signing(method, params, { chain, client, guard, review }, sign) {
     await this.#wait_for_journal(guard);
     if (this.signing) throw page_error(BUSY_MESSAGE, -32002);
     this.signing = true;
@@ -152,7 +151,8 @@ export class WalletProvider {
           throw page_error('Wallet session changed. Try again.', 4001);
         }
       };
-      return await sign({ account, chain, guard, review: review_step }, params, method);
+      const request = { account, chain, client, guard, review: review_step, records: this.#records };
+      return await sign(request, params);
     } finally {
       this.signing = false;
       if (journal) {

@@ -16,10 +16,11 @@ class AppWalletHost final : public WalletHost {
 
   bool web_view_exists(std::string_view label) override;
   std::optional<std::string> web_view_url(std::string_view label) override;
-  std::optional<ViewSize> market_inner_size() override;
+  std::optional<PhysicalSize> market_inner_size() override;
   std::optional<bool> market_window_minimized() override;
   std::optional<bool> market_window_focused() override;
-  bool add_wallet_web_view(ViewSize size, std::function<void(WalletHost&)> on_page_lost) override;
+  bool add_wallet_web_view(PhysicalSize size,
+                           std::function<void(WalletHost&)> on_page_lost) override;
   bool reload_web_view(std::string_view label) override;
   bool set_web_view_shown(std::string_view label, bool shown) override;
   bool focus_web_view(std::string_view label) override;

@@ -1,8 +1,8 @@
-#include "policy/parsed_url.h"
+#include "url/parsed_url.h"
 
 #include <glib.h>
 
-namespace quill::policy {
+namespace quill {
 namespace {
 
 // GUri, even with G_URI_FLAGS_ENCODED, decodes the escapes of unreserved characters ("%41" to
@@ -67,4 +67,4 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
   return url;
 }
 
-}  // namespace quill::policy
+}  // namespace quill

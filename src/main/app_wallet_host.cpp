@@ -1,7 +1,7 @@
-#include "broker/app_wallet_host.h"
+#include "main/app_wallet_host.h"
 
 #include "broker/wallet_popover.h"
-#include "shell/local_scheme_names.h"
+#include "command/local_pages.h"
 #include "shell/main_thread.h"
 #include "shell/view_access.h"
 
@@ -27,11 +27,9 @@ std::optional<std::string> AppWalletHost::web_view_url(std::string_view label) {
   return url;
 }
 
-std::optional<ViewSize> AppWalletHost::market_inner_size() {
-  return read_market_window<ViewSize>(app_, [](shell::Window& window) {
-    shell::PhysicalSize size = window.inner_size();
-    return ViewSize{size.width, size.height};
-  });
+std::optional<PhysicalSize> AppWalletHost::market_inner_size() {
+  return read_market_window<PhysicalSize>(
+      app_, [](shell::Window& window) { return window.inner_size(); });
 }
 
 std::optional<bool> AppWalletHost::market_window_minimized() {
@@ -43,12 +41,11 @@ std::optional<bool> AppWalletHost::market_window_focused() {
   return read_market_window<bool>(app_, [](shell::Window& window) { return window.is_focused(); });
 }
 
-bool AppWalletHost::add_wallet_web_view(ViewSize size,
+bool AppWalletHost::add_wallet_web_view(PhysicalSize size,
                                         std::function<void(WalletHost&)> on_page_lost) {
   shell::WebViewOptions options;
   options.label = std::string(kWalletLabel);
-  options.url = std::string(shell::kLocalScheme) + "://" + std::string(shell::kLocalHost) +
-                std::string(kWalletPagePath);
+  options.url = local_page_url(kWalletPagePath);
   options.bounds = {0, 0, size.width, size.height};
   options.transparent = true;
   options.focus_on_create = false;
@@ -61,7 +58,7 @@ bool AppWalletHost::add_wallet_web_view(ViewSize size,
   };
   bool added = false;
   shell::run_on_main_thread([&] {
-    if (shell::Window* window = app_.window(std::string(kMarketLabel))) {
+    if (shell::Window* window = app_.window(kMarketLabel)) {
       added = window->add_web_view(std::move(options)).ok();
     }
   });

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace quill::policy {
+namespace quill {
 
 // A URL split into its components exactly as written: nothing is percent-decoded.
 struct ParsedUrl {
@@ -22,4 +22,4 @@ struct ParsedUrl {
 // nothing when the text is not an absolute URL.
 std::optional<ParsedUrl> parse_url(std::string_view text);
 
-}  // namespace quill::policy
+}  // namespace quill

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quill::shell {
+namespace quill {
 
 // Window-system sizes and positions in physical pixels (logical pixels times the scale factor).
 struct PhysicalSize {
@@ -17,4 +17,4 @@ struct PhysicalBounds {
   bool operator==(const PhysicalBounds&) const = default;
 };
 
-}  // namespace quill::shell
+}  // namespace quill

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace quill::shell {
+namespace quill {
 
 // The web view that invoked a command, as every command body receives it.
 class CallingView {
@@ -29,4 +29,4 @@ class FixedCallingView final : public CallingView {
   std::optional<std::string> url_;
 };
 
-}  // namespace quill::shell
+}  // namespace quill

@@ -1,0 +1,6 @@
+# Every #include under src/ against the folder table of docs/ARCHITECTURE.md.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME include_layers
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/layers/check_includes.py
+                 ${CMAKE_SOURCE_DIR})
+set_tests_properties(include_layers PROPERTIES LABELS "unit;layers")

@@ -1,0 +1,117 @@
+// Market trades: which transactions are pack buys, openings and sales, and whether a buy or an
+// opening may be signed without asking the user.
+import { decodeFunctionData, encodeFunctionData, keccak256, parseAbi, parseEther } from 'viem';
+
+import { ROBINHOOD_CHAIN_ID } from './chain.js';
+import { parse_transaction_request } from './transaction_request.js';
+import { CONFIRM_TITLE } from './transaction_reviews.js';
+
+export const trade_abi = parseAbi([
+  'function openSealed(uint256 dropId,uint8 count,uint256 minBonusReserve,uint256 minOpeningProceeds,uint256 deadline) payable returns (uint256)',
+  'function buySealed(uint256 dropId,uint8 count,uint256 maxEthIn,uint256 deadline) payable',
+  'function buyAndOpen(uint256 dropId,uint8 count,uint256 maxEthIn,uint256 minBonusReserve,uint256 deadline) payable returns (uint256)',
+  'function sellSealed(uint256 dropId,uint8 count,uint256 minProceeds,uint256 deadline,address recipient)',
+  'function sell(uint256 cardId,uint256 minEthOut,uint256 maxTokenIn,uint256 deadline,address recipient)',
+]);
+
+export const entropy_fee_abi = parseAbi(['function fee() view returns (uint256)']);
+
+// 0.001 ETH: bounds the network fee and the entropy fee of a trade signed without a dialog.
+export const auto_approve_fee_cap = 10n ** 15n;
+
+const FEE_LABEL = 'MAX NETWORK FEE';
+const MAX_DEADLINE_S = 300n;
+const MAX_COUNT = 10;
+const CODE_CONTRACTS = ['market', 'entropy', 'pool', 'factory', 'pot'];
+
+const lower = (text) => (typeof text === 'string' ? text.toLowerCase() : undefined);
+
+const market_of = (runtimes, to) =>
+  Array.isArray(runtimes) ? runtimes.find((runtime) => lower(runtime?.market) === to.toLowerCase()) : undefined;
+
+// Hex digits of either case are the same data; viem matches selectors in lower case only.
+const decode_trade_data = (data) => decodeFunctionData({ abi: trade_abi, data: data.toLowerCase() });
+
+// The request's target, value and decoded call, or undefined when it is no call of trade_abi.
+function decode_trade_call(transaction, address) {
+  try {
+    const request = parse_transaction_request(transaction, address, ROBINHOOD_CHAIN_ID);
+    return { ...request, call: decode_trade_data(request.data) };
+  } catch {
+    return undefined;
+  }
+}
+
+function is_canonical({ data, call }) {
+  try {
+    return encodeFunctionData({ abi: trade_abi, ...call }).toLowerCase() === data.toLowerCase();
+  } catch {
+    return false;
+  }
+}
+
+const valid_order = (drop_id, count, deadline, t) =>
+  drop_id !== 0n && count >= 1 && count <= MAX_COUNT && deadline >= t && deadline <= t + MAX_DEADLINE_S;
+
+// {kind: "open" | "buy" | "sell" | "invalid" | "other", count for a sale}; never throws.
+export function classify_trade(transaction, address, runtimes, now = Date.now()) {
+  const decoded = decode_trade_call(transaction, address);
+  if (decoded === undefined) return { kind: 'other' };
+  const { functionName, args } = decoded.call;
+  const selling = functionName === 'sell' || functionName === 'sellSealed';
+  if (market_of(runtimes, decoded.to) === undefined) return { kind: selling ? 'other' : 'invalid' };
+  if (!is_canonical(decoded)) return { kind: 'invalid' };
+  const t = BigInt(Math.floor(now / 1000));
+  switch (functionName) {
+    case 'openSealed': {
+      const [drop_id, count, , min_opening_proceeds, deadline] = args;
+      return { kind: valid_order(drop_id, count, deadline, t) && min_opening_proceeds !== 0n ? 'open' : 'invalid' };
+    }
+    case 'buySealed':
+    case 'buyAndOpen': {
+      const [drop_id, count, max_eth_in] = args;
+      return { kind: valid_order(drop_id, count, args.at(-1), t) && max_eth_in !== 0n ? 'buy' : 'invalid' };
+    }
+    case 'sellSealed':
+      return { kind: 'sell', count: args[1] };
+    default:
+      return { kind: 'sell', count: 1 };
+  }
+}
+
+// The review's network fee: an ETH text of whole wei (at most 18 decimals).
+export function network_fee_within_cap(review) {
+  const row = Array.isArray(review?.rows) ? review.rows.find((candidate) => candidate?.label === FEE_LABEL) : undefined;
+  const amount = /^(\d+(?:\.(\d+))?) ETH$/.exec(typeof row?.value === 'string' ? row.value : '');
+  if (amount === null || (amount[2] ?? '').length > 18) return false;
+  return parseEther(amount[1]) <= auto_approve_fee_cap;
+}
+
+// Whether one contract's code on chain is the code the manifest names (empty code never is); a
+// match is remembered.
+async function code_matches(runtime, field, client, cache) {
+  const address = lower(runtime[field]);
+  const expected = runtime.codeHashes?.[address];
+  const seen = `${address}:${expected}`;
+  if (cache.has(seen)) return true;
+  const code = await client.getCode({ address, blockTag: 'latest' });
+  if (code === undefined || keccak256(code) !== expected) return false;
+  cache.add(seen);
+  return true;
+}
+
+// True only when the buy or opening may be signed without a dialog; rejects when a chain read fails.
+export async function verify_trade(transaction, address, review, client, cache, runtimes) {
+  const { kind } = classify_trade(transaction, address, runtimes);
+  if ((kind !== 'open' && kind !== 'buy') || review?.title !== CONFIRM_TITLE) return false;
+  const { to, value, data } = parse_transaction_request(transaction, address, ROBINHOOD_CHAIN_ID);
+  const runtime = market_of(runtimes, to);
+  if (!network_fee_within_cap(review)) return false;
+  const matches = await Promise.all(CODE_CONTRACTS.map((field) => code_matches(runtime, field, client, cache)));
+  if (matches.includes(false)) return false;
+  const { functionName, args } = decode_trade_data(data);
+  if (functionName === 'buySealed') return value === args[2];
+  const fee = await client.readContract({ address: runtime.entropy, abi: entropy_fee_abi, functionName: 'fee' });
+  if (fee > auto_approve_fee_cap) return false;
+  return functionName === 'buyAndOpen' ? value === args[2] + fee : value === fee;
+}

@@ -1,0 +1,116 @@
+// What the user is shown before a transaction is signed, sent again, cancelled or its record
+// reconciled: the review records and their amounts as ETH texts.
+import { formatEther } from 'viem';
+
+export const CONFIRM_TITLE = 'CONFIRM TRANSACTION';
+
+const REPLACE_TEXT =
+  'Replace the previous unconfirmed attempt with these newly reviewed fields and fees at its SAME nonce. Only one attempt can execute; the original may still win the race. This is not confirmation or cancellation of the original transaction.';
+const RECOVER_TEXT =
+  'This request matches a previous transaction whose response was interrupted. Continue to return its existing hash. No new transaction will be signed.';
+const START_NEW_TEXT =
+  'A previous transaction was included, but the page did not acknowledge saving its result. This request has different transaction data, which may be a refreshed deadline for the same purchase. Continuing starts a NEW transaction and can charge you again. Cancel and check the previous hash if you intended to recover that purchase.';
+const USED_NONCE_TEXT =
+  'The network reports this nonce was already used, but does not identify this attempted hash. An earlier attempt may have won. This does NOT confirm the current request. Continue only to clear its recovery record; nothing will be signed. Check account history and refresh first. A later new transaction can charge you again.';
+const RETRY_TEXT =
+  'The network has not returned this transaction. Retry only its exact original bytes and nonce. This cannot create a second transaction.';
+const RETRY_EXACT_TEXT =
+  'Retry the exact original fields, fees and nonce. No new nonce is permitted. An expired contract deadline may revert and still consume gas.';
+const CANCEL_TEXT =
+  'Submit a zero-value self-transfer at the SAME nonce with higher fees. Cancellation is NOT guaranteed: the original may win. Only one can execute. Recheck the confirmed result before starting another purchase.';
+
+// All decimals, no trailing zeros, no grouping: 1.5 × 10^18 wei is "1.5 ETH", zero "0 ETH".
+export const eth_text = (wei) => `${formatEther(wei)} ETH`;
+
+const row = (label, value) => ({ label, value });
+const with_data = (text, data) => `${text}\n\nContract data\n${data}`;
+
+// `transfer`: {to, value, data} with value in wei; `gas` and `max_fee` the limit and fee cap.
+function transfer_rows(chain, from, transfer, gas, max_fee) {
+  return [
+    row('NETWORK', chain.name),
+    row('FROM', from),
+    row('TO', transfer.to),
+    row('AMOUNT', eth_text(transfer.value)),
+    row('MAX NETWORK FEE', eth_text(gas * max_fee)),
+  ];
+}
+
+export function confirm_review(chain, from, transfer, gas, max_fee) {
+  const review = { title: CONFIRM_TITLE, rows: transfer_rows(chain, from, transfer, gas, max_fee) };
+  if (transfer.data !== '0x') review.detail = `Contract data\n${transfer.data}`;
+  return review;
+}
+
+export const replace_review = (chain, from, transfer, gas, max_fee, previous) => ({
+  title: 'REPLACE UNCONFIRMED TRANSACTION',
+  rows: [
+    ...transfer_rows(chain, from, transfer, gas, max_fee),
+    row('PREVIOUS ATTEMPT HASH', previous.hash),
+    row('SAME NONCE', String(previous.nonce)),
+  ],
+  detail: with_data(REPLACE_TEXT, transfer.data),
+});
+
+export const recover_review = (chain, record, pending) => ({
+  title: 'RECOVER TRANSACTION',
+  rows: [
+    row('NETWORK', chain.name),
+    row('TRANSACTION HASH', record.hash),
+    row('STATUS', pending ? 'PENDING' : 'INCLUDED'),
+  ],
+  detail: RECOVER_TEXT,
+});
+
+export const start_new_review = (chain, from, record) => ({
+  title: 'START NEW TRANSACTION',
+  rows: [row('PREVIOUS INCLUDED HASH', record.hash), row('NETWORK', chain.name), row('FROM', from)],
+  detail: START_NEW_TEXT,
+});
+
+export const used_nonce_review = (chain, account, record) => ({
+  title: 'RECONCILE USED NONCE',
+  rows: [
+    row('NETWORK', chain.name),
+    row('ACCOUNT', account),
+    row('LAST ATTEMPT HASH', record.hash),
+    row('USED NONCE', String(record.nonce)),
+  ],
+  detail: USED_NONCE_TEXT,
+});
+
+// The recorded fees are the record's hex texts.
+export const retry_review = (chain, from, transfer, record) => ({
+  title: 'RETRY TRANSACTION',
+  rows: [
+    ...transfer_rows(chain, from, transfer, BigInt(record.gas), BigInt(record.maxFeePerGas)),
+    row('ORIGINAL NONCE', String(record.nonce)),
+    row('TRANSACTION HASH', record.hash),
+  ],
+  detail: with_data(RETRY_TEXT, transfer.data),
+});
+
+// `sent`: the transaction to be sent, {to, value, data, gas, maxFeePerGas}, amounts in wei.
+function recovery_rows(chain, account, record, sent) {
+  return [
+    row('NETWORK', chain.name),
+    row('ACCOUNT', account),
+    row('ORIGINAL HASH', record.hash),
+    row('SAME NONCE', String(record.nonce)),
+    row('TO', sent.to),
+    row('AMOUNT', eth_text(sent.value)),
+    row('MAX NETWORK FEE', eth_text(sent.gas * sent.maxFeePerGas)),
+  ];
+}
+
+export const retry_exact_review = (chain, account, record, original) => ({
+  title: 'RETRY EXACT TRANSACTION',
+  rows: recovery_rows(chain, account, record, original),
+  detail: with_data(RETRY_EXACT_TEXT, original.data),
+});
+
+export const cancel_review = (chain, account, record, cancellation) => ({
+  title: 'CANCEL PENDING TRANSACTION',
+  rows: recovery_rows(chain, account, record, cancellation),
+  detail: CANCEL_TEXT,
+});
