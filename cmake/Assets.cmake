@@ -3,7 +3,7 @@ find_program(NODE node REQUIRED)
 set(QUILL_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(QUILL_DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 
-if(NOT EXISTS ${QUILL_WEB_DIR}/node_modules/esbuild)
+if(NOT EXISTS ${QUILL_WEB_DIR}/node_modules/esbuild OR NOT EXISTS ${QUILL_WEB_DIR}/node_modules/solc)
   find_program(NPM npm REQUIRED)
   execute_process(COMMAND ${NPM} ci --no-audit --no-fund WORKING_DIRECTORY ${QUILL_WEB_DIR}
                   RESULT_VARIABLE npm_result)

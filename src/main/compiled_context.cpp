@@ -7,6 +7,9 @@
 #include "shell/asset_table.h"
 #include "shell/content_security_policy.h"
 #include "url/parsed_url.h"
+#ifdef QUILL_TEST_COMMAND_LOG
+#include "main/test_page_log.h"
+#endif
 
 namespace quill::config {
 namespace {
@@ -68,6 +71,9 @@ Result<shell::ShellContext> build_compiled_context() {
       context.trusted_certificate_hosts.push_back(*rpc->host);
     }
   }
+#ifdef QUILL_TEST_COMMAND_LOG
+  context.watch_web_view = commands::watch_test_page;
+#endif
   return context;
 }
 

@@ -7,6 +7,9 @@
 #include "platform/app_paths.h"
 #include "runtime_manifest/wallet_contracts.h"
 #include "storage/storage_commands.h"
+#ifdef QUILL_TEST_RECOVERY_HOLD
+#include "main/test_recovery_hold.h"
+#endif
 
 namespace quill::commands {
 namespace {
@@ -35,8 +38,15 @@ asio::awaitable<CommandResult> storage_set_frame(shell::App& app, const shell::I
   QUILL_CO_TRY(key, text_arg(call, "key"));
   QUILL_CO_TRY(value, text_arg(call, "value"));
   const auto where = storage_location();
+#ifdef QUILL_TEST_RECOVERY_HOLD
+  const std::string held_key = key;
+  co_await hold_recovery_write(app.runtime(), held_key, RecoveryHoldPoint::before_write);
+#endif
   auto done = co_await storage::storage_set(*call.caller, app.runtime(), *storage_lock(app), where,
                                             std::move(key), std::move(value));
+#ifdef QUILL_TEST_RECOVERY_HOLD
+  co_await hold_recovery_write(app.runtime(), held_key, RecoveryHoldPoint::after_write);
+#endif
   co_return command_result(std::move(done));
 }
 

@@ -30,6 +30,9 @@ struct ShellContext {
   std::span<const unsigned char> window_icon_png;
   std::string trusted_certificate_pem;
   std::vector<std::string> trusted_certificate_hosts;
+  // Test builds only: sees each web view as it is made, before its first load and its own
+  // signal handlers, for the end-to-end tests' log of what the pages write and request.
+  std::function<void(WebView&)> watch_web_view;
 };
 
 // Answers whether it knew the command's name.
@@ -75,6 +78,7 @@ class App {
 
   platform::Runtime& runtime();
   WebKitWebContext* web_context() const { return web_context_; }
+  const ShellContext& context() const { return context_; }
   const CommandSink& command_sink() const { return command_sink_; }
 
   void request_exit(int status);

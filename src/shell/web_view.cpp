@@ -63,6 +63,8 @@ WebView::WebView(Window& window, WebKitWebContext* context, WebViewOptions optio
   }
   if (!options_.focus_on_create) gtk_widget_set_can_focus(GTK_WIDGET(view_), FALSE);
 
+  // Before the view's own handlers, so a watcher sees even the navigations they refuse.
+  if (const auto& watch = window_.app().context().watch_web_view) watch(*this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);

@@ -4,15 +4,7 @@ and a locked keyring at start."""
 import unittest
 
 from tests.e2e.harness.keyring import lock_keyring
-from tests.e2e.harness.wallet import WalletRun
-
-# The well-known development phrase and anvil's second account's key.
-PHRASE = "test test test test test test test test test test test junk"
-PHRASE_ADDRESS = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"
-KEY = "0x59c6995e998f97a5a0044966f0945389dc9e86dae88c7a8412f4603b6b78690d"
-KEY_ADDRESS = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8"
-CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
-VAULT_KEY = "quillmarket.wallet.v1"
+from tests.e2e.harness.wallet import KEY, KEY_ADDRESS, PHRASE_ADDRESS, VAULT_KEY, WalletRun
 
 
 class Session(unittest.TestCase):

@@ -36,6 +36,7 @@ test('typed secrets are normalised or refused', () => {
       mnemonic(PHRASE),
     ],
     ['64 hex digits without 0x', HEX, key(PRIVATE_KEY)],
+    ['64 hex digits with 0x', `0x${HEX}`, key(PRIVATE_KEY)],
     ['0X and capital digits', `0X${HEX.toUpperCase()}`, key(PRIVATE_KEY)],
     ['11 words', words.slice(0, 11).join(' '), INVALID],
     ['13 words', `${PHRASE} test`, INVALID],

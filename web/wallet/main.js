@@ -1,14 +1,19 @@
 // The local wallet page: the page's logic with its screens over the shell of the wallet web view.
+import { load_wallet_contracts } from './contracts.js';
 import { create_wallet_page } from './page.js';
+import { create_portfolio_loader } from './portfolio/load_portfolio.js';
+import { create_market_api } from './portfolio/market_api.js';
+import { create_profile_refresh } from './portfolio/profile_refresh.js';
 import { account_from_secret, parse_wallet_secret } from './vault.js';
 import { create_wallet_ui, install_close_buttons, install_keyboard } from './ui/wallet_ui.js';
 
 const shell = window.__QUILL_SHELL__;
 const invoke = (command, args = {}) => shell.invoke(command, args);
 
-// The profile sheet's portfolio and cash come with the market's web API; until then its refresh
-// leaves the sheet as it was drawn.
-const refresh_profile = async () => {};
+const load_portfolio = create_portfolio_loader({
+  api: create_market_api({ origin: `https://${__QUILL_WEB_API_HOST__}`, image_hosts: __QUILL_IMAGE_HOSTS__ }),
+  load_contracts: () => load_wallet_contracts(invoke, Date.now),
+});
 
 const page = create_wallet_page({
   shell,
@@ -24,7 +29,11 @@ const page = create_wallet_page({
       market_domain: __QUILL_MARKET_HOST__,
       write_clipboard: (text) => navigator.clipboard.writeText(text),
       send_transaction: (request, review) => logic.provider.request('eth_sendTransaction', [request], review),
-      refresh_profile,
+      refresh_profile: create_profile_refresh({
+        state: logic.state,
+        load_portfolio,
+        chain_client: logic.chain_client,
+      }),
     }),
 });
 

@@ -1,5 +1,6 @@
 """The test stack's chain: anvil (chain 4663) on a loopback port behind an HTTPS front on the
-chain RPC test host, which passes every request through unchanged and keeps what it saw."""
+chain RPC test host, which passes every request through unchanged and keeps what it saw; a test
+can have it lose or hold the answer to a transaction send (`fault_next_send`)."""
 import http.client
 import json
 import os
@@ -23,6 +24,10 @@ class Chain:
     def __init__(self, host=None):
         self.host = host or hosts()["CHAIN_HOST"]
         self.bodies = []
+        # Called with each request body before it is passed on; a test may block in it to hold
+        # a request.
+        self.gate = None
+        self.send_faults = []
 
     def __enter__(self):
         self.anvil = subprocess.Popen(
@@ -54,12 +59,107 @@ class Chain:
 
     def rpc(self, method, params=()):
         """Asks anvil directly, bypassing the front."""
+        return self.rpc_reply(method, params)["result"]
+
+    def rpc_reply(self, method, params=()):
+        """anvil's whole reply, with its error if it has one."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
         body = json.dumps({"jsonrpc": "2.0", "id": 1, "method": method, "params": list(params)})
         connection.request("POST", "/", body, {"Content-Type": "application/json"})
         reply = json.loads(connection.getresponse().read())
         connection.close()
-        return reply["result"]
+        return reply
+
+    # Control of the node, bypassing the front
+
+    def automine(self, on):
+        self.rpc("evm_setAutomine", [on])
+
+    def mine(self):
+        self.rpc("evm_mine")
+
+    def drop(self, transaction_hash):
+        """Loses a transaction from the pool, as a node that never kept it would."""
+        self.rpc("anvil_dropTransaction", [transaction_hash])
+
+    def pool(self):
+        """The hashes of the transactions waiting in the pool (pending and queued), in lower case."""
+        content = self.rpc("txpool_content")
+        return sorted(transaction["hash"].lower() for part in ("pending", "queued")
+                      for by_nonce in content.get(part, {}).values() for transaction in by_nonce.values())
+
+    def transaction_count(self, address, tag="latest"):
+        return int(self.rpc("eth_getTransactionCount", [address, tag]), 16)
+
+    def balance(self, address):
+        return int(self.rpc("eth_getBalance", [address, "latest"]), 16)
+
+    def transaction(self, transaction_hash):
+        return self.rpc("eth_getTransactionByHash", [transaction_hash])
+
+    def spend_nonce(self, address, to):
+        """A transaction from `address` that its wallet did not make, at the wallet's next nonce,
+        mined at once: the node signs for the impersonated account."""
+        self.rpc("anvil_impersonateAccount", [address])
+        try:
+            spent = self.rpc("eth_sendTransaction", [{"from": address, "to": to, "value": "0x0"}])
+        finally:
+            self.rpc("anvil_stopImpersonatingAccount", [address])
+        self.mine()
+        return spent
+
+    def raw_sends(self):
+        """The signed transactions sent through the front (eth_sendRawTransaction), in order."""
+        return [call["params"][0] for call in _calls(self.bodies) if call.get("method") == "eth_sendRawTransaction"]
+
+    # Faults of the front
+
+    def fault_next_send(self, answer, then=None):
+        """Arms the front for the next eth_sendRawTransaction; see SendFault."""
+        fault = SendFault(answer, then)
+        self.send_faults.append(fault)
+        return fault
+
+    def _fault_for(self, body):
+        if self.send_faults and any(call.get("method") == "eth_sendRawTransaction"
+                                    for call in _calls([(None, None, body)])):
+            return self.send_faults.pop(0)
+        return None
+
+
+class SendFault:
+    """What the front does with one eth_sendRawTransaction after anvil has taken it: "lose" closes
+    the connection without an answer (a lost answer); "hold" keeps the answer until release(), so
+    that the client times out or the test acts meanwhile, and then loses it; "deliver" answers and
+    then calls `then` at once (the answer has left the front). `received_at` and `forwarded_at`
+    are the wall-clock times at which the front got the send and anvil's answer."""
+
+    def __init__(self, answer, then=None):
+        self.answer, self.then = answer, then
+        self.forwarded = threading.Event()
+        self.released = threading.Event()
+        self.reply = None
+        self.received_at = self.forwarded_at = None
+
+    def release(self):
+        self.released.set()
+
+    def wait_forwarded(self, timeout=120):
+        if not self.forwarded.wait(timeout):
+            raise AssertionError(f"no transaction was sent within {timeout} s")
+        return self.reply
+
+
+def _calls(bodies):
+    """The JSON-RPC calls in request bodies (single calls and batches); other bodies are skipped."""
+    for _, _, body in bodies:
+        try:
+            parsed = json.loads(body)
+        except ValueError:
+            continue
+        for call in parsed if isinstance(parsed, list) else [parsed]:
+            if isinstance(call, dict):
+                yield call
 
 
 def _front(chain):
@@ -73,11 +173,26 @@ def _front(chain):
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length)
             chain.bodies.append((self.command, self.path, body))
+            if chain.gate is not None:
+                chain.gate(body)
+            fault = chain._fault_for(body) if self.command == "POST" else None
+            if fault is not None:
+                fault.received_at = time.time()
             upstream = http.client.HTTPConnection("127.0.0.1", chain.port, timeout=60)
             headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
             upstream.request(self.command, self.path, body, headers)
             reply = upstream.getresponse()
             data = reply.read()
+            if fault is not None:
+                fault.reply = json.loads(data)
+                fault.forwarded_at = time.time()
+                fault.forwarded.set()
+                if fault.answer == "hold":
+                    fault.released.wait(600)
+                if fault.answer in ("lose", "hold"):
+                    upstream.close()
+                    self.close_connection = True
+                    return
             self.send_response(reply.status)
             for key, value in reply.getheaders():
                 if key.lower() not in ("content-length", "connection", "transfer-encoding"):
@@ -86,6 +201,9 @@ def _front(chain):
             self.end_headers()
             self.wfile.write(data)
             upstream.close()
+            if fault is not None and fault.then is not None:
+                self.wfile.flush()
+                fault.then()
 
         do_POST = _pass_through
         do_OPTIONS = _pass_through

@@ -41,3 +41,11 @@ def lock_keyring(desktop):
            "org.freedesktop.Secret.Service.Lock", f"['{LOGIN}']")
     if locked(desktop) is not True:
         raise RuntimeError("the keyring did not lock")
+
+
+def store_item(desktop, key, value):
+    """Stores `value` under the program's credential-store entry for storage key `key`, as an
+    earlier run of the program would have."""
+    subprocess.run(["secret-tool", "store", "--label", f"{key}@com.quillmarket.desktop:default",
+                    "service", "com.quillmarket.desktop", "username", key, "target", "default"],
+                   input=value, env=desktop.env(), capture_output=True, text=True, check=True, timeout=60)

@@ -16,7 +16,11 @@ class WindowImage:
         return tuple(self.rgb[offset:offset + 3])
 
     def near(self, x, y, colour, slack=6):
-        return all(abs(a - b) <= slack for a, b in zip(self.pixel(x, y), colour))
+        return near(self.pixel(x, y), colour, slack)
+
+
+def near(rgb, colour, slack=6):
+    return all(abs(a - b) <= slack for a, b in zip(rgb, colour))
 
 
 

@@ -17,7 +17,9 @@ class Route:
 
 
 class HttpsServer:
-    """Serves fixed routes and collects what pages POST to /__result."""
+    """Serves fixed routes and collects what pages POST to /__result. A route is found by the whole
+    path with its query first, then by the path alone; a route with a `serve(handler)` method
+    answers the request itself."""
 
     def __init__(self, host, routes=None, port=443):
         self.host = host
@@ -36,9 +38,12 @@ class HttpsServer:
             def do_GET(self):
                 server.requests.append(("GET", self.path))
                 path = self.path.split("?", 1)[0].split("#", 1)[0]
-                route = server.routes.get(path) or server.routes.get("*")
+                route = server.routes.get(self.path) or server.routes.get(path) or server.routes.get("*")
                 if route is None:
                     self._send(404, b"not found", "text/plain")
+                    return
+                if hasattr(route, "serve"):
+                    route.serve(self)
                     return
                 self._send(route.status, route.body, route.content_type, route.headers)
 

@@ -16,6 +16,13 @@ from .servers import HttpsServer, Route
 from .stack_files import build_dir, hosts
 
 MARKET_GREEN = (34, 170, 102)
+# The well-known development phrase and anvil's second account's key, with their addresses.
+PHRASE = "test test test test test test test test test test test junk"
+PHRASE_ADDRESS = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"
+KEY = "0x59c6995e998f97a5a0044966f0945389dc9e86dae88c7a8412f4603b6b78690d"
+KEY_ADDRESS = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8"
+CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
+VAULT_KEY = "quillmarket.wallet.v1"
 VIEM_CHECK = os.path.join(os.path.dirname(__file__), "viem_check.mjs")
 
 
@@ -46,8 +53,10 @@ class QueuedRequests:
 class WalletRun:
     """One test's desktop, keyring, chain and market page; the program is started by start()."""
 
-    def __init__(self, name):
+    def __init__(self, name, market_page=None):
         self.name = name
+        self.market_page = market_page or fixture("wallet", "market.html")
+        self.programs = []
         self.requests = QueuedRequests()
         self.outcomes = {}
         self.shots = 0
@@ -57,7 +66,7 @@ class WalletRun:
     def __enter__(self):
         self.chain = Chain().__enter__()
         self.market = HttpsServer(hosts()["MARKET_HOST"], {
-            "/market": Route(fixture("wallet", "market.html")), "/__next": self.requests}).__enter__()
+            "/market": Route(self.market_page), "/__next": self.requests}).__enter__()
         self.desktop = Desktop().__enter__()
         # A key held past the repeat delay on a loaded machine would type twice.
         subprocess.run(["xset", "r", "off"], env=self.desktop.env(), check=True, timeout=30)
@@ -71,17 +80,21 @@ class WalletRun:
 
     # The program
 
-    def start(self):
+    def start(self, **extra_env):
         self.outcomes.pop("ready", None)
         self.log_start = len(self.commands())
-        self.process = self.desktop.start_program()
+        self.process = self.desktop.start_program(**extra_env)
+        self.programs.append(self.process)
         self.window = self.desktop.wait_for_window()
         self.desktop.xdotool("windowactivate", "--sync", self.window)
         self.outcome("ready")
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=60)
+        """Quits as a user does: the window manager closes the window (alt+F4)."""
+        self.desktop.xdotool("windowactivate", "--sync", self.window)
+        self.keys("alt+F4")
+        if self.process.wait(timeout=60) != 0:
+            raise AssertionError(f"the program quit with {self.process.returncode}: {self.process.stderr_text()}")
 
     # The market page
 
@@ -104,13 +117,25 @@ class WalletRun:
 
     # What the shell received
 
-    def commands(self):
-        path = os.path.join(self.desktop.home, ".local", "share", "com.quillmarket.desktop", "test-commands.jsonl")
+    def _test_log(self, name):
+        path = os.path.join(self.desktop.home, ".local", "share", "com.quillmarket.desktop", name)
         try:
             with open(path) as log:
                 return [json.loads(line) for line in log]
         except FileNotFoundError:
             return []
+
+    def commands(self):
+        return self._test_log("test-commands.jsonl")
+
+    def requests_made(self):
+        """Every resource the pages requested, their own documents included: {"view", "url"}."""
+        return self._test_log("test-requests.jsonl")
+
+    def console(self):
+        """What the pages wrote to the console in every program run so far (the test build's web
+        processes write it to the standard error they share with the program)."""
+        return "".join(program.stderr_text() for program in self.programs)
 
     def wallet_commands(self, name=None):
         return [c for c in self.commands()[self.log_start:] if c["view"] == "wallet" and (name is None or c["command"] == name)]

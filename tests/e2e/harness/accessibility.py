@@ -1,0 +1,38 @@
+"""What the program shows, read as a screen reader reads it: the test's own accessibility bus on
+its session bus, and the elements of the program's tree (accessible_text.py)."""
+import json
+import os
+import subprocess
+
+from .desktop import Desktop
+
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+ACCESSIBLE_TEXT = os.path.join(os.path.dirname(__file__), "accessible_text.py")
+# The AT-SPI bindings come with the system's python.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def start_accessibility_bus(desktop: Desktop):
+    """Starts the accessibility bus with its socket in the desktop's runtime directory (left to
+    D-Bus activation, every test on the machine would share one socket path under root's cache),
+    and lets the program start its side of it."""
+    runtime = desktop.extra_env.setdefault("XDG_RUNTIME_DIR", os.path.join(desktop.home, "runtime"))
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    desktop.processes.append(subprocess.Popen([LAUNCHER, "--launch-immediately", "--a11y=1"], env=desktop.env(),
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    def answering():
+        return subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                               "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"], env=desktop.env(),
+                              capture_output=True, timeout=60).returncode == 0
+    desktop.wait_until(answering, "the accessibility bus answering")
+    desktop.extra_env["NO_AT_BRIDGE"] = "0"
+
+
+def screen_elements(desktop: Desktop, application="quillmarket"):
+    """[text, role, x, y, width, height] per element of the application's tree, in tree order."""
+    done = subprocess.run([SYSTEM_PYTHON, ACCESSIBLE_TEXT, application], env=desktop.env(), capture_output=True,
+                          text=True, timeout=120)
+    if done.returncode != 0:
+        raise AssertionError(f"reading the accessibility tree failed ({done.returncode}): {done.stderr}")
+    return json.loads(done.stdout)

@@ -1,0 +1,220 @@
+"""Transactions through the real wallet page: a wallet already stored in the keyring (anvil's
+first development account, funded), transfers sent from the market page, reviews approved or
+rejected with real keys, the account's recovery record file, and holds of the record's write."""
+import json
+import os
+import queue
+import signal
+import subprocess
+import time
+
+from .keyring import store_item
+from .wallet import WalletRun
+
+# The well-known development phrase: anvil's first account, with 10,000 ETH.
+PHRASE = "test test test test test test test test test test test junk"
+ACCOUNT = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"
+# anvil's second account receives the transfers.
+RECIPIENT = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8"
+CHAIN_ID = "0x1237"
+CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
+
+
+def unresolved(transaction_hash):
+    return {"code": -32003, "message": f"Transaction outcome is unresolved. Check {transaction_hash} on this "
+                                       "network before retrying. Do not submit a replacement until this hash is reconciled."}
+
+
+def transfer(value, to=RECIPIENT):
+    """eth_sendTransaction's parameters for a plain transfer of `value` wei."""
+    return [{"from": ACCOUNT, "to": to, "value": hex(value)}]
+
+
+class TransactionRun(WalletRun):
+    """A WalletRun whose keyring already holds a connected wallet; start() is left to the test.
+    Each send goes out under a tag of its own, so that a late outcome of an earlier request with
+    the same tag (say, of a test that failed) is never taken for the new one's."""
+
+    def __init__(self, name):
+        super().__init__(name)
+        self.tags = {}
+        self.sends = 0
+
+    def send(self, tag, method, params=()):
+        self.sends += 1
+        self.tags[tag] = f"{tag}#{self.sends}"
+        super().send(self.tags[tag], method, params)
+
+    def outcome(self, tag, timeout=120):
+        return super().outcome(self.tags.get(tag, tag), timeout)
+
+    def __enter__(self):
+        super().__enter__()
+        store_item(self.desktop, "quillmarket.wallet.v1", json.dumps({"kind": "mnemonic", "value": PHRASE}))
+        store_item(self.desktop, "quillmarket.wallet.active.v1", "1")
+        return self
+
+    def start(self, **extra_env):
+        """Starts the program and waits until its wallet page has registered: on a loaded machine
+        the page's first start can outlast the broker's wait for it, which would fail the test's
+        first request."""
+        super().start(**extra_env)
+        after = len(self.wallet_commands("wallet_ready"))
+        self.send("wake", "eth_accounts")
+        self.wait_for_command("wallet_ready", after=after)
+        self.outcome("wake")
+
+    def value(self, tag):
+        """The answer of `tag`, which must not have failed."""
+        outcome = self.outcome(tag)
+        if "value" not in outcome:
+            raise AssertionError(f"{tag} failed: {outcome}")
+        return outcome["value"]
+
+    # The data directory
+
+    def data_path(self, *parts):
+        return os.path.join(self.desktop.home, ".local", "share", "com.quillmarket.desktop", *parts)
+
+    def record_path(self):
+        return self.data_path("recovery", f"quillmarket.broadcast.v1.4663.{ACCOUNT.lower()}.json")
+
+    def record_text(self):
+        try:
+            with open(self.record_path()) as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def record(self):
+        text = self.record_text()
+        return None if text is None else json.loads(text)
+
+    def hold(self, point):
+        """Arms a hold of the next record write ("before" or "after" the write)."""
+        return RecordHold(self, point)
+
+    # Requests
+
+    def send_transfer(self, tag, value, to=RECIPIENT):
+        self.send(tag, "eth_sendTransaction", transfer(value, to))
+
+    def acknowledge(self, transaction_hash, tag="saved"):
+        return self.request(tag, "quill_transactionSaved",
+                            [{"hash": transaction_hash, "account": ACCOUNT, "chainId": CHAIN_ID}])
+
+    def journal(self, tag="journal"):
+        return self.request(tag, "quill_transactionJournal", [{"account": ACCOUNT, "chainId": CHAIN_ID}])
+
+    def send_recovery(self, tag, broadcast, action):
+        self.send(tag, "quill_recoverTransaction",
+                  [{"account": ACCOUNT, "chainId": CHAIN_ID, "broadcast": broadcast, "action": action}])
+
+    def wallet_failures(self):
+        """The failures the wallet page answered (its own, also those the broker no longer took)."""
+        return [c["args"]["failure"] for c in self.wallet_commands("wallet_result") if c["args"]["failure"]]
+
+    # Reviews
+
+    def visibility_calls(self):
+        """How many wallet_visible calls the page has made since the program started: a mark
+        past which the next dialog is waited for."""
+        return len(self.wallet_commands("wallet_visible"))
+
+    def wait_for_dialog(self, mark):
+        """Waits for a dialog shown after the mark, drawn and holding still."""
+        self.wait_for_command("wallet_visible", {"visible": True}, after=mark)
+        self.wait_for_popover()
+        self.wait_for_repaint(None)
+
+    def review_text(self, expected, timeout=60):
+        """The review's selectable text (its values and detail), copied with ctrl+a and ctrl+c and
+        read from the clipboard once it holds `expected`."""
+        deadline = time.time() + timeout
+        text = ""
+        while time.time() < deadline:
+            self.keys("ctrl+a", "ctrl+c")
+            text = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.desktop.env(),
+                                  capture_output=True, text=True, timeout=30).stdout
+            if expected in text:
+                return text
+            time.sleep(0.2)
+        raise AssertionError(f"the review did not show {expected!r}; it showed {text!r}")
+
+    def answer_review(self, mark, keys, screen, shows):
+        self.wait_for_dialog(mark)
+        if screen is not None:
+            self.shot(screen)
+        for text in shows:
+            self.review_text(text)
+        mark = self.visibility_calls()
+        self.keys(*keys)
+        return mark
+
+    def approve(self, mark, screen="review", shows=()):
+        """Approves the dialog shown after the mark (Return on its focused "Approve"), once its
+        text holds each of `shows`; gives the mark for a dialog that follows. A screenshot is
+        saved unless `screen` is None."""
+        return self.answer_review(mark, ["Return"], screen, shows)
+
+    def reject(self, mark, screen="review", shows=()):
+        """Rejects the dialog shown after the mark (Tab to "Reject", Return)."""
+        return self.answer_review(mark, ["Tab", "Return"], screen, shows)
+
+    def transfer_approved(self, tag, value, to=RECIPIENT, shows=(), screen="confirm"):
+        """Sends a transfer, approves its one review and gives the market page's outcome."""
+        mark = self.visibility_calls()
+        self.send_transfer(tag, value, to)
+        self.approve(mark, screen and f"{tag}-{screen}", shows)
+        return self.outcome(tag)
+
+    def transferred(self, tag, value, to=RECIPIENT, shows=(), screen="confirm"):
+        """The hash of a transfer approved and sent."""
+        outcome = self.transfer_approved(tag, value, to, shows, screen)
+        if "value" not in outcome:
+            raise AssertionError(f"{tag} failed: {outcome}")
+        return outcome["value"]
+
+    def arrived(self, tag):
+        """Whether the market page has reported the outcome of `tag` by now (it stays to be taken)."""
+        while True:
+            try:
+                result = self.market.results.get_nowait()
+            except queue.Empty:
+                return self.tags.get(tag, tag) in self.outcomes
+            self.outcomes[result.pop("tag")] = result
+
+    def kill(self):
+        """Ends the program at once, as a crash or power loss would, and waits for its end."""
+        if self.process.poll() is None:
+            os.kill(self.process.pid, signal.SIGKILL)
+        self.process.wait(timeout=60)
+
+
+class RecordHold:
+    """A hold of the program's next write of a recovery record, before or after the write (the test
+    build's hook in storage_set): held() once the write stands there, release() lets it go on."""
+
+    def __init__(self, run, point):
+        directory = run.data_path("test-holds")
+        os.makedirs(directory, exist_ok=True)
+        self.armed = os.path.join(directory, f"recovery-{point}")
+        self.desktop = run.desktop
+        with open(self.armed, "w"):
+            pass
+
+    def wait_held(self, timeout=120):
+        self.desktop.wait_until(lambda: os.path.exists(self.armed + ".held"), "the record write held", timeout)
+
+    def release(self):
+        with open(self.armed + ".release", "w"):
+            pass
+        self.desktop.wait_until(lambda: not os.path.exists(self.armed + ".held"), "the record write let go")
+
+    def clear(self):
+        """After the program was killed at the hold: nothing is left armed or held."""
+        for suffix in ("", ".held", ".release"):
+            try:
+                os.remove(self.armed + suffix)
+            except FileNotFoundError:
+                pass

@@ -1,0 +1,48 @@
+"""The update installer waits while the wallet's transaction recovery record exists: a real send
+leaves its record until the market page acknowledges it, and only then does the install begin."""
+import os
+import shutil
+import tempfile
+import unittest
+
+from tests.e2e.harness.directory_openings import DirectoryOpenings
+from tests.e2e.harness.transactions import TransactionRun
+from tests.e2e.test_updates import Cdn, Window, build_package, click_install, signature, wait_for
+
+
+class InstallWaitsForRecord(unittest.TestCase):
+    def test_install_waits_until_the_record_is_acknowledged(self):
+        work = tempfile.mkdtemp(prefix="quill-tx-update-")
+        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        package = build_package(work, "update")
+        hold = os.path.join(work, "hold")
+        os.makedirs(hold)
+        with open(package, "rb") as f:
+            cdn = Cdn(f.read(), signature(package))
+        with cdn, TransactionRun("update") as run:
+            run.start(QUILL_TEST_DPKG_ROOT=os.path.join(work, "root"), QUILL_TEST_INSTALL_HOLD=hold)
+            transaction_hash = run.transferred("sent", 10**15)
+            self.assertEqual(run.record()["hash"], transaction_hash)
+
+            # The banner comes with the first update check; the install is asked for while the
+            # record stays. The installer looks at the records only once the wallet is idle, so a
+            # second look means that the first one kept it waiting.
+            available = wait_for(run.desktop, run.window, Window.banner_drawn, "the banner", timeout=120)
+            with DirectoryOpenings(os.path.dirname(run.record_path())) as openings:
+                click_install(run.desktop, run.window, available)
+                run.desktop.wait_until(lambda: openings.count() >= 2, "the installer looking at the records twice",
+                                       timeout=120)
+            self.assertFalse(os.path.exists(os.path.join(hold, "held")))
+
+            # Acknowledged, the record goes and the install begins.
+            self.assertEqual(run.acknowledge(transaction_hash)["value"], None)
+            self.assertIsNone(run.record())
+            run.desktop.wait_until(lambda: os.path.exists(os.path.join(hold, "held")), "the install held",
+                                   timeout=120)
+            run.shot("installing")
+            with open(os.path.join(hold, "release"), "w"):
+                pass
+
+
+if __name__ == "__main__":
+    unittest.main()
