@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../../tests/manifest/signing.h"
+#include "../../tests/support/manifest_signing.h"
 #include "runtime_manifest/verification.h"
 
 using namespace quill::runtime_manifest;

@@ -8,7 +8,11 @@
 
 namespace quill {
 
-// Errors are values: a function that can fail returns Result<T, E>.
+// Errors are values: a function that can fail returns Result<T, E>. It returns its error as is
+// where neither of T and E converts to the other, and through fail() where one does
+// (Result<std::string>). fail() also converts an error explicitly: Result<T, E> accepts the
+// Failure of any F that E can be constructed from, so an error type names its lower errors with
+// explicit constructors and they cross only there.
 template <class E>
 struct Failure {
   E error;
@@ -19,10 +23,15 @@ Failure<std::decay_t<E>> fail(E&& error) {
   return {std::forward<E>(error)};
 }
 
+// Whether an error can stand for itself in a return statement.
+template <class T, class E>
+concept DistinctFrom = !std::is_convertible_v<E, T> && !std::is_convertible_v<T, E>;
+
 template <class T, class E = std::string>
 class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(E error) requires DistinctFrom<T, E> : state_(std::in_place_index<1>, std::move(error)) {}
   template <class F>
   Result(Failure<F> failure) : state_(std::in_place_index<1>, E(std::move(failure.error))) {}
 
@@ -65,6 +74,7 @@ template <class E>
 class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
+  Result(E error) : error_(std::move(error)), failed_(true) {}
   template <class F>
   Result(Failure<F> failure) : error_(E(std::move(failure.error))), failed_(true) {}
 

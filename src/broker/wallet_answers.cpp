@@ -30,7 +30,7 @@ Result<void, WalletError> wallet_result(const CallingView& caller, Broker& broke
   // Read under the lock: a cancellation advances the epoch before it drains.
   bool current = request.epoch == epoch && broker.epoch.load() == epoch;
   if (!current) {
-    request.reply.send(fail(wallet_cancelled_error()));
+    request.reply.send(wallet_cancelled_error());
   } else if (failure) {
     request.reply.send(fail(std::move(*failure)));
   } else {

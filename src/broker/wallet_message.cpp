@@ -1,5 +1,7 @@
 #include "broker/wallet_message.h"
 
+#include "base/try.h"
+
 namespace quill::broker {
 
 Result<std::string> wallet_message_text(const WalletMessage& message) {
@@ -24,9 +26,8 @@ Result<std::string> wallet_message_text(const WalletMessage& message) {
 
 Result<void> send_wallet_message(WalletChannel& channel, WalletMessage message,
                                  Undelivered undelivered) {
-  auto text = wallet_message_text(message);
-  if (!text) return fail(text.error());
-  return channel.send(std::move(*text), std::move(undelivered));
+  QUILL_TRY(text, wallet_message_text(message));
+  return channel.send(std::move(text), std::move(undelivered));
 }
 
 WalletMessage cancel_message(uint64_t new_epoch) {

@@ -27,7 +27,7 @@ Result<void, WalletError> reload_lost_page(Broker& broker, WalletHost& host) {
   std::lock_guard lock(broker.inner_mutex);
   broker.inner.page_lost = true;
   broker.inner.loading = false;
-  return fail(wallet_cancelled_error());
+  return wallet_cancelled_error();
 }
 
 // Nothing the lost page was given will be answered or reported finished, and it never registers.
@@ -64,7 +64,7 @@ Result<void, WalletError> open_wallet_popover(Broker& broker, WalletHost& host) 
   auto size = host.market_inner_size();
   if (!size) {
     clear_loading(broker);
-    return fail(wallet_cancelled_error());
+    return wallet_cancelled_error();
   }
   auto on_page_lost = [&broker](WalletHost& shell) { wallet_page_lost(broker, shell); };
   if (!host.add_wallet_web_view(*size, on_page_lost)) {
@@ -72,7 +72,7 @@ Result<void, WalletError> open_wallet_popover(Broker& broker, WalletHost& host) 
     // Another request created the view after the first test and its page has registered
     // already (else `loading` would still be set): the popover exists.
     if (host.web_view_exists(kWalletLabel)) return {};
-    return fail(invalid_params_error("Could not open the wallet popover."));
+    return invalid_params_error("Could not open the wallet popover.");
   }
   // The page loads anyway and clears `loading` when it registers.
   if (!host.set_web_view_shown(kWalletLabel, false)) return fail(wallet_cancelled_error());

@@ -5,6 +5,7 @@
 
 #include <asio/this_coro.hpp>
 
+#include "base/try.h"
 #include "broker/wallet_popover.h"
 #include "policy/caller_guards.h"
 #include "policy/hex_checks.h"
@@ -71,23 +72,23 @@ bool is_large_signing_request(std::string_view method, const nlohmann::ordered_j
 Result<std::optional<MethodAction>, WalletError> check_request(
     const CallingView& caller, Broker& broker, std::string_view method,
     const nlohmann::ordered_json& params) {
-  if (auto page = policy::require_market_page(caller); !page) return fail(page.error());
-  if (!params.is_array()) return fail(invalid_params_error("Invalid wallet parameters."));
+  QUILL_TRY_VOID(policy::require_market_page(caller));
+  if (!params.is_array()) return invalid_params_error("Invalid wallet parameters.");
   std::size_t size = 0;
   try {
     size = params.dump().size();
   } catch (const nlohmann::ordered_json::exception&) {
-    return fail(invalid_params_error("Invalid parameters."));
+    return invalid_params_error("Invalid parameters.");
   }
-  if (size > kMaxSigningRequestBytes) return fail(invalid_params_error("Request too large."));
+  if (size > kMaxSigningRequestBytes) return invalid_params_error("Request too large.");
   if (size > kMaxRequestBytes && !is_large_signing_request(method, params)) {
-    return fail(invalid_params_error("Request too large."));
+    return invalid_params_error("Request too large.");
   }
   auto action = wallet_method_action(method);
-  if (!action) return fail(invalid_params_error("Unsupported wallet method."));
+  if (!action) return invalid_params_error("Unsupported wallet method.");
   {
     std::lock_guard lock(broker.inner_mutex);
-    if (broker.inner.restarting) return fail(invalid_params_error(kRestarting));
+    if (broker.inner.restarting) return invalid_params_error(kRestarting);
   }
   return std::optional<MethodAction>(*action);
 }
@@ -100,7 +101,7 @@ void end_undelivered_request(Broker& broker, uint64_t id) {
   if (found == broker.inner.pending.end()) return;
   PendingRequest request = std::move(found->second);
   broker.inner.pending.erase(found);
-  request.reply.send(fail(wallet_cancelled_error()));
+  request.reply.send(wallet_cancelled_error());
 }
 
 // Registers the request and sends it to the page, all under one hold of the lock.
@@ -108,18 +109,18 @@ Result<void, WalletError> send_request(Broker& broker, uint64_t id, WalletMessag
                                        OneShot<WalletReply>::Sender reply) {
   std::lock_guard lock(broker.inner_mutex);
   BrokerInner& inner = broker.inner;
-  if (inner.restarting) return fail(invalid_params_error(kRestarting));
+  if (inner.restarting) return invalid_params_error(kRestarting);
   if (inner.pending.size() >= kMaxOpenRequests || inner.in_flight.size() >= kMaxOpenRequests) {
-    return fail(invalid_params_error("Too many wallet requests."));
+    return invalid_params_error("Too many wallet requests.");
   }
-  if (!inner.channel) return fail(wallet_cancelled_error());
+  if (!inner.channel) return wallet_cancelled_error();
   inner.pending.emplace(id, PendingRequest{message.epoch, std::move(reply)});
   inner.in_flight.insert(id);
   auto undelivered = [&broker, id] { end_undelivered_request(broker, id); };
   if (!send_wallet_message(*inner.channel, std::move(message), undelivered)) {
     inner.pending.erase(id);
     inner.in_flight.erase(id);
-    return fail(wallet_cancelled_error());
+    return wallet_cancelled_error();
   }
   return {};
 }
@@ -129,7 +130,7 @@ asio::awaitable<RequestResult> forward(const CallingView& caller, Broker& broker
                                        std::chrono::steady_clock::duration reply_limit,
                                        std::chrono::steady_clock::duration ready_limit) {
   uint64_t epoch = broker.epoch.load();
-  if (auto opened = open_wallet_popover(broker, host); !opened) co_return fail(opened.error());
+  QUILL_CO_TRY_VOID(open_wallet_popover(broker, host));
 
   auto executor = co_await asio::this_coro::executor;
   {
@@ -141,17 +142,16 @@ asio::awaitable<RequestResult> forward(const CallingView& caller, Broker& broker
       registered = broker.inner.channel != nullptr;
     }
     if (!registered && !co_await waiter.wait_for(ready_limit)) {
-      co_return fail(invalid_params_error("Wallet could not load. Reopen the app."));
+      co_return invalid_params_error("Wallet could not load. Reopen the app.");
     }
   }
-  if (!policy::require_market_page(caller)) co_return fail(wallet_cancelled_error());
-  if (broker.epoch.load() != epoch) co_return fail(wallet_cancelled_error());
+  if (!policy::require_market_page(caller)) co_return wallet_cancelled_error();
+  if (broker.epoch.load() != epoch) co_return wallet_cancelled_error();
 
   uint64_t id = broker.next_id.fetch_add(1) + 1;
   auto [sender, receiver] = OneShot<WalletReply>::make(executor);
-  auto sent = send_request(broker, id, {id, epoch, std::move(method), std::move(params)},
-                           std::move(sender));
-  if (!sent) co_return fail(sent.error());
+  QUILL_CO_TRY_VOID(send_request(broker, id, {id, epoch, std::move(method), std::move(params)},
+                                 std::move(sender)));
 
   auto received = co_await receiver.receive_for(reply_limit);
   {
@@ -159,7 +159,7 @@ asio::awaitable<RequestResult> forward(const CallingView& caller, Broker& broker
     broker.inner.pending.erase(id);
   }
   if (received.end == SlotEnd::kValue) co_return std::move(*received.value);
-  co_return fail(wallet_cancelled_error());
+  co_return wallet_cancelled_error();
 }
 
 }  // namespace
@@ -175,9 +175,8 @@ asio::awaitable<RequestResult> wallet_request(const CallingView& caller, Broker&
                                               WalletHost& host, std::string method,
                                               nlohmann::ordered_json params,
                                               RelayTimeouts timeouts) {
-  auto checked = check_request(caller, broker, method, params);
-  if (!checked) co_return fail(checked.error());
-  switch (**checked) {
+  QUILL_CO_TRY(checked, check_request(caller, broker, method, params));
+  switch (*checked) {
     case MethodAction::kChainId:
       co_return nlohmann::ordered_json("0x1237");
     case MethodAction::kNetVersion:
@@ -194,7 +193,7 @@ asio::awaitable<RequestResult> wallet_request(const CallingView& caller, Broker&
     case MethodAction::kForwardLong:
       break;
   }
-  auto limit = **checked == MethodAction::kForwardLong ? timeouts.long_reply : timeouts.reply;
+  auto limit = *checked == MethodAction::kForwardLong ? timeouts.long_reply : timeouts.reply;
   co_return co_await forward(caller, broker, host, std::move(method), std::move(params), limit,
                              timeouts.page_ready);
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/try.h"
 #include "broker/desktop_event.h"
 #include "deployment_config.h"
 #include "policy/caller_guards.h"
@@ -44,8 +45,7 @@ Result<void, WalletError> wallet_session(const CallingView& caller, WalletHost& 
                                          const std::optional<std::string>& address,
                                          bool connected) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
-  if (address && !policy::is_address(*address))
-    return fail(invalid_params_error("Invalid address."));
+  if (address && !policy::is_address(*address)) return invalid_params_error("Invalid address.");
   auto accounts = nlohmann::ordered_json::array();
   if (connected && address) accounts.push_back(*address);
   emit_desktop_event(host, "accountsChanged", accounts);
@@ -54,7 +54,7 @@ Result<void, WalletError> wallet_session(const CallingView& caller, WalletHost& 
 
 Result<nlohmann::ordered_json, WalletError> wallet_context(const CallingView& caller,
                                                            Broker& broker, WalletHost& host) {
-  if (auto guard = policy::require_local_wallet(caller); !guard) return fail(guard.error());
+  QUILL_TRY_VOID(policy::require_local_wallet(caller));
   bool active = market_page_active(broker, host);
   nlohmann::ordered_json context;
   context["epoch"] = broker.epoch.load();
@@ -87,11 +87,11 @@ Result<void, WalletError> wallet_visible(const CallingView& caller, Broker& brok
   if (visible) {
     const std::string& self = caller.label();
     if (!host.set_web_view_shown(self, true) || !host.focus_web_view(self)) {
-      return fail(wallet_cancelled_error());
+      return wallet_cancelled_error();
     }
     return {};
   }
-  if (!hide_wallet_view(host)) return fail(wallet_cancelled_error());
+  if (!hide_wallet_view(host)) return wallet_cancelled_error();
   return {};
 }
 
@@ -102,18 +102,18 @@ Result<void, WalletError> wallet_visit(const CallingView& caller, WalletHost& ho
   for (const auto& known : kSections) {
     if (known.name == section) found = &known;
   }
-  if (found == nullptr) return fail(invalid_params_error("Unknown profile section."));
+  if (found == nullptr) return invalid_params_error("Unknown profile section.");
   std::string target =
       "https://" + std::string(deployment::kMarketHost) + "/market" + std::string(found->path);
-  if (!parse_url(target)) return fail(wallet_cancelled_error());
-  if (!host.navigate_web_view(kMarketLabel, target)) return fail(wallet_cancelled_error());
+  if (!parse_url(target)) return wallet_cancelled_error();
+  if (!host.navigate_web_view(kMarketLabel, target)) return wallet_cancelled_error();
   return {};
 }
 
 Result<void, WalletError> wallet_protection(const CallingView& caller, WalletHost& host,
                                             bool enabled) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
-  if (!host.set_content_protection(enabled)) return fail(wallet_cancelled_error());
+  if (!host.set_content_protection(enabled)) return wallet_cancelled_error();
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "command/wallet_error.h"
 
+#include "base/try.h"
 #include "json/scalar_readers.h"
 #include "json/unexpected.h"
 
@@ -8,11 +9,9 @@ namespace {
 
 Result<std::optional<WalletError>> from_parts(const nlohmann::json& code,
                                               const nlohmann::json& message) {
-  auto read = json::read_i32(code);
-  if (!read) return fail(read.error());
-  auto text = json::read_string(message);
-  if (!text) return fail(text.error());
-  return std::optional<WalletError>(WalletError{*read, std::move(*text)});
+  QUILL_TRY(read, json::read_i32(code));
+  QUILL_TRY(text, json::read_string(message));
+  return std::optional<WalletError>(WalletError{read, std::move(text)});
 }
 
 }  // namespace

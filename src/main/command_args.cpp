@@ -13,26 +13,11 @@ Result<const nlohmann::ordered_json*> find_value(const shell::Invocation& call,
                                                  std::string_view key) {
   if (auto unreadable = call.unreadable_args.find(std::string(key));
       unreadable != call.unreadable_args.end()) {
-    return fail(invalid_args_message(call, key, unreadable->second));
+    return invalid_args_message(call, key, unreadable->second);
   }
   if (!call.args.is_object()) return nullptr;
   auto found = call.args.find(std::string(key));
   return found == call.args.end() ? nullptr : &*found;
-}
-
-template <class T>
-Result<T> with_context(const shell::Invocation& call, std::string_view key, Result<T> read) {
-  if (!read) return fail(invalid_args_message(call, key, read.error()));
-  return read;
-}
-
-// The scalar readers work on the reader's own JSON type; a scalar converts at no real cost.
-template <class Reader>
-auto required(const shell::Invocation& call, std::string_view key, Reader reader)
-    -> decltype(reader(std::declval<const nlohmann::json&>())) {
-  auto value = required_value(call, key);
-  if (!value) return fail(value.error());
-  return with_context(call, key, reader(nlohmann::json(**value)));
 }
 
 }  // namespace
@@ -45,67 +30,58 @@ std::string invalid_args_message(const shell::Invocation& call, std::string_view
 
 Result<const nlohmann::ordered_json*> required_value(const shell::Invocation& call,
                                                      std::string_view key) {
-  auto value = find_value(call, key);
-  if (value && *value == nullptr) {
-    return fail(invalid_args_message(
-        call, key, "command " + call.command + " missing required key " + std::string(key)));
+  QUILL_TRY(value, find_value(call, key));
+  if (value == nullptr) {
+    return invalid_args_message(
+        call, key, "command " + call.command + " missing required key " + std::string(key));
   }
   return value;
 }
 
 Result<std::string> text_arg(const shell::Invocation& call, std::string_view key) {
-  return required(call, key, json::read_string);
+  return required_arg(call, key, json::read_string);
 }
 
 Result<bool> bool_arg(const shell::Invocation& call, std::string_view key) {
-  return required(call, key, json::read_bool);
+  return required_arg(call, key, json::read_bool);
 }
 
 Result<uint64_t> u64_arg(const shell::Invocation& call, std::string_view key) {
-  return required(call, key, json::read_u64);
+  return required_arg(call, key, json::read_u64);
 }
 
 Result<nlohmann::ordered_json> json_arg(const shell::Invocation& call, std::string_view key) {
-  auto value = required_value(call, key);
-  if (!value) return fail(value.error());
-  return **value;
+  QUILL_TRY(value, required_value(call, key));
+  return *value;
 }
 
 Result<std::optional<std::string>> optional_text_arg(const shell::Invocation& call,
                                                      std::string_view key) {
-  auto found = find_value(call, key);
-  if (!found) return fail(found.error());
-  const nlohmann::ordered_json* value = *found;
+  QUILL_TRY(value, find_value(call, key));
   if (value == nullptr || value->is_null()) return std::optional<std::string>();
-  auto text = with_context(call, key, json::read_string(nlohmann::json(*value)));
-  if (!text) return fail(text.error());
-  return std::optional<std::string>(std::move(*text));
+  QUILL_TRY(text, with_arg_context(call, key, json::read_string(nlohmann::json(*value))));
+  return std::optional<std::string>(std::move(text));
 }
 
 Result<std::optional<nlohmann::ordered_json>> optional_json_arg(const shell::Invocation& call,
                                                                 std::string_view key) {
-  auto found = find_value(call, key);
-  if (!found) return fail(found.error());
-  const nlohmann::ordered_json* value = *found;
+  QUILL_TRY(value, find_value(call, key));
   if (value == nullptr || value->is_null()) return std::optional<nlohmann::ordered_json>();
   return std::optional<nlohmann::ordered_json>(*value);
 }
 
 Result<std::optional<WalletError>> wallet_error_arg(const shell::Invocation& call,
                                                     std::string_view key) {
-  auto found = find_value(call, key);
-  if (!found) return fail(found.error());
-  const nlohmann::ordered_json* value = *found;
-  if (value == nullptr) return with_context(call, key, deserialize_wallet_error(nullptr));
+  QUILL_TRY(value, find_value(call, key));
+  if (value == nullptr) return with_arg_context(call, key, deserialize_wallet_error(nullptr));
   const nlohmann::json failure(*value);
-  return with_context(call, key, deserialize_wallet_error(&failure));
+  return with_arg_context(call, key, deserialize_wallet_error(&failure));
 }
 
 Result<std::shared_ptr<shell::Channel>> channel_arg(const shell::Invocation& call,
                                                     std::string_view key) {
-  auto value = required_value(call, key);
-  if (!value) return fail(value.error());
-  const nlohmann::ordered_json& channel = **value;
+  QUILL_TRY(value, required_value(call, key));
+  const nlohmann::ordered_json& channel = *value;
   uint64_t id = 0;
   if (channel.is_string()) {
     const auto& text = channel.get_ref<const std::string&>();
@@ -118,10 +94,10 @@ Result<std::shared_ptr<shell::Channel>> channel_arg(const shell::Invocation& cal
       }
     }
   }
-  return fail(invalid_args_message(call, key,
-                                   "invalid channel value `" + channel.dump() +
-                                       "`, expected a string in the `" +
-                                       std::string(shell::kChannelPrefix) + "ID` format"));
+  return invalid_args_message(call, key,
+                              "invalid channel value `" + channel.dump() +
+                                  "`, expected a string in the `" +
+                                  std::string(shell::kChannelPrefix) + "ID` format");
 }
 
 }  // namespace quill::commands

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "base/try.h"
 #include "command/wallet_error.h"
 #include "shell/invocation.h"
 
@@ -36,5 +37,22 @@ Result<const nlohmann::ordered_json*> required_value(const shell::Invocation& ca
                                                      std::string_view key);
 std::string invalid_args_message(const shell::Invocation& call, std::string_view key,
                                  std::string_view reason);
+
+// A reader's refusal of the argument under the key as the frame's argument error.
+template <class T>
+Result<T> with_arg_context(const shell::Invocation& call, std::string_view key, Result<T> read) {
+  if (!read) return fail(invalid_args_message(call, key, read.error()));
+  return read;
+}
+
+// The required argument under the key, read by `reader` (one of the scalar readers, or any reader
+// of a value that returns a Result). The readers work on nlohmann::json; a scalar converts at no
+// real cost.
+template <class Reader>
+auto required_arg(const shell::Invocation& call, std::string_view key, Reader reader)
+    -> decltype(reader(std::declval<const nlohmann::json&>())) {
+  QUILL_TRY(value, required_value(call, key));
+  return with_arg_context(call, key, reader(nlohmann::json(*value)));
+}
 
 }  // namespace quill::commands

@@ -2,36 +2,38 @@
 
 #include <asio/awaitable.hpp>
 
+#include "main/command_frame.h"
 #include "shell/app.h"
 #include "shell/invocation.h"
 
 namespace quill::commands {
 
 // Each frame reads its state and arguments in order, refuses the first that cannot be read, and
-// runs the command's body.
-using MainThreadFrame = void (*)(shell::App&, const shell::Invocation&);
-using TaskFrame = asio::awaitable<void> (*)(shell::App&, shell::Invocation);
+// runs the command's body. It answers nothing itself: the dispatcher answers its result. A task
+// frame's call lives in the dispatcher's coroutine until the frame has finished.
+using MainThreadFrame = CommandResult (*)(shell::App&, const shell::Invocation&);
+using TaskFrame = asio::awaitable<CommandResult> (*)(shell::App&, const shell::Invocation&);
 
-void desktop_metrics_frame(shell::App&, const shell::Invocation&);
-asio::awaitable<void> wallet_request_frame(shell::App&, shell::Invocation);
+CommandResult desktop_metrics_frame(shell::App&, const shell::Invocation&);
+asio::awaitable<CommandResult> wallet_request_frame(shell::App&, const shell::Invocation&);
 
-void wallet_ready_frame(shell::App&, const shell::Invocation&);
-void wallet_result_frame(shell::App&, const shell::Invocation&);
-void wallet_finished_frame(shell::App&, const shell::Invocation&);
-void wallet_cancel_frame(shell::App&, const shell::Invocation&);
-void wallet_session_frame(shell::App&, const shell::Invocation&);
-asio::awaitable<void> wallet_context_frame(shell::App&, shell::Invocation);
-asio::awaitable<void> wallet_visible_frame(shell::App&, shell::Invocation);
-asio::awaitable<void> wallet_visit_frame(shell::App&, shell::Invocation);
-asio::awaitable<void> wallet_protection_frame(shell::App&, shell::Invocation);
+CommandResult wallet_ready_frame(shell::App&, const shell::Invocation&);
+CommandResult wallet_result_frame(shell::App&, const shell::Invocation&);
+CommandResult wallet_finished_frame(shell::App&, const shell::Invocation&);
+CommandResult wallet_cancel_frame(shell::App&, const shell::Invocation&);
+CommandResult wallet_session_frame(shell::App&, const shell::Invocation&);
+asio::awaitable<CommandResult> wallet_context_frame(shell::App&, const shell::Invocation&);
+asio::awaitable<CommandResult> wallet_visible_frame(shell::App&, const shell::Invocation&);
+asio::awaitable<CommandResult> wallet_visit_frame(shell::App&, const shell::Invocation&);
+asio::awaitable<CommandResult> wallet_protection_frame(shell::App&, const shell::Invocation&);
 
-asio::awaitable<void> storage_get_frame(shell::App&, shell::Invocation);
-asio::awaitable<void> storage_set_frame(shell::App&, shell::Invocation);
-asio::awaitable<void> storage_delete_frame(shell::App&, shell::Invocation);
-asio::awaitable<void> wallet_contracts_frame(shell::App&, shell::Invocation);
+asio::awaitable<CommandResult> storage_get_frame(shell::App&, const shell::Invocation&);
+asio::awaitable<CommandResult> storage_set_frame(shell::App&, const shell::Invocation&);
+asio::awaitable<CommandResult> storage_delete_frame(shell::App&, const shell::Invocation&);
+asio::awaitable<CommandResult> wallet_contracts_frame(shell::App&, const shell::Invocation&);
 
-void update_ready_frame(shell::App&, const shell::Invocation&);
-void update_dismiss_frame(shell::App&, const shell::Invocation&);
-asio::awaitable<void> update_install_frame(shell::App&, shell::Invocation);
+CommandResult update_ready_frame(shell::App&, const shell::Invocation&);
+CommandResult update_dismiss_frame(shell::App&, const shell::Invocation&);
+asio::awaitable<CommandResult> update_install_frame(shell::App&, const shell::Invocation&);
 
 }  // namespace quill::commands

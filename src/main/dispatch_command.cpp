@@ -6,6 +6,15 @@
 #endif
 
 namespace quill::commands {
+namespace {
+
+// Holds the call for the frame's whole run, then answers it.
+asio::awaitable<void> run_task(TaskFrame frame, shell::App& app, shell::Invocation call) {
+  auto result = co_await frame(app, call);
+  answer(*call.reply, result);
+}
+
+}  // namespace
 
 bool dispatch_command(shell::App& app, shell::Invocation call) {
 #ifdef QUILL_TEST_COMMAND_LOG
@@ -14,9 +23,9 @@ bool dispatch_command(shell::App& app, shell::Invocation call) {
   for (const auto& command : command_table()) {
     if (command.name != call.command) continue;
     if (auto* frame = std::get_if<MainThreadFrame>(&command.frame)) {
-      (*frame)(app, call);
+      answer(*call.reply, (*frame)(app, call));
     } else {
-      app.runtime().spawn(std::get<TaskFrame>(command.frame)(app, std::move(call)));
+      app.runtime().spawn(run_task(std::get<TaskFrame>(command.frame), app, std::move(call)));
     }
     return true;
   }

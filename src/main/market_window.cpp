@@ -1,5 +1,6 @@
 #include "main/market_window.h"
 
+#include "base/try.h"
 #include "broker/broker.h"
 #include "broker/desktop_event.h"
 #include "command/view_labels.h"
@@ -68,20 +69,17 @@ Result<void> setup_app(shell::App& app) {
 
   std::string url = config::market_origin() + "/market";
   if (!parse_url(url)) return fail("the market URL " + url + " cannot be parsed");
-  auto bridge = asset_text("/bridge.js");
-  if (!bridge) return fail(bridge.error());
+  QUILL_TRY(bridge, asset_text("/bridge.js"));
   // Frame-time sampling must be in place before the bridge announces itself.
-  auto metrics = asset_text("/metrics.js");
-  if (!metrics) return fail(metrics.error());
+  QUILL_TRY(metrics, asset_text("/metrics.js"));
 
   shell::WebViewOptions options;
   options.label = kMarketLabel;
   options.url = url;
-  options.init_scripts = {std::move(*bridge), "", std::move(*metrics)};
+  options.init_scripts = {std::move(bridge), "", std::move(metrics)};
   options.bounds = {0, 0, size.width, size.height};
   options.hooks = market_hooks(app);
-  auto view = window->add_web_view(std::move(options));
-  if (!view) return fail(view.error());
+  QUILL_TRY_VOID(window->add_web_view(std::move(options)));
 
   window->set_event_handler(
       [&app](const shell::WindowEvent& event) { handle_window_event(app, event); });

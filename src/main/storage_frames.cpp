@@ -26,49 +26,46 @@ std::mutex* storage_lock(shell::App& app) {
 
 }  // namespace
 
-asio::awaitable<void> storage_get_frame(shell::App& app, shell::Invocation call) {
-  auto key = text_arg(call, "key");
-  if (!key) co_return refuse(call, key.error());
+asio::awaitable<CommandResult> storage_get_frame(shell::App& app, const shell::Invocation& call) {
+  QUILL_CO_TRY(key, text_arg(call, "key"));
   const auto where = storage_location();
   auto done = co_await storage::storage_get(*call.caller, app.runtime(), *storage_lock(app), where,
-                                            std::move(*key));
-  answer(call, done);
+                                            std::move(key));
+  co_return command_result(std::move(done));
 }
 
-asio::awaitable<void> storage_set_frame(shell::App& app, shell::Invocation call) {
-  auto key = text_arg(call, "key");
-  if (!key) co_return refuse(call, key.error());
-  auto value = text_arg(call, "value");
-  if (!value) co_return refuse(call, value.error());
+asio::awaitable<CommandResult> storage_set_frame(shell::App& app, const shell::Invocation& call) {
+  QUILL_CO_TRY(key, text_arg(call, "key"));
+  QUILL_CO_TRY(value, text_arg(call, "value"));
   const auto where = storage_location();
 #ifdef QUILL_TEST_RECOVERY_HOLD
-  const std::string held_key = *key;
+  const std::string held_key = key;
   co_await hold_recovery_write(app.runtime(), held_key, RecoveryHoldPoint::before_write);
 #endif
   auto done = co_await storage::storage_set(*call.caller, app.runtime(), *storage_lock(app), where,
-                                            std::move(*key), std::move(*value));
+                                            std::move(key), std::move(value));
 #ifdef QUILL_TEST_RECOVERY_HOLD
   co_await hold_recovery_write(app.runtime(), held_key, RecoveryHoldPoint::after_write);
 #endif
-  answer(call, done);
+  co_return command_result(std::move(done));
 }
 
-asio::awaitable<void> storage_delete_frame(shell::App& app, shell::Invocation call) {
-  auto key = text_arg(call, "key");
-  if (!key) co_return refuse(call, key.error());
+asio::awaitable<CommandResult> storage_delete_frame(shell::App& app,
+                                                    const shell::Invocation& call) {
+  QUILL_CO_TRY(key, text_arg(call, "key"));
   const auto where = storage_location();
   auto done = co_await storage::storage_delete(*call.caller, app.runtime(), *storage_lock(app),
-                                               where, std::move(*key));
-  answer(call, done);
+                                               where, std::move(key));
+  co_return command_result(std::move(done));
 }
 
-asio::awaitable<void> wallet_contracts_frame(shell::App& app, shell::Invocation call) {
-  auto manifests = state_arg<runtime_manifest::RuntimeManifests>(app, call, "state");
-  if (!manifests) co_return refuse(call, manifests.error());
+asio::awaitable<CommandResult> wallet_contracts_frame(shell::App& app,
+                                                      const shell::Invocation& call) {
+  QUILL_CO_TRY(manifests, state_arg<runtime_manifest::RuntimeManifests>(app, call, "state"));
   const auto data_dir = platform::application_data_directory();
-  auto done = co_await runtime_manifest::wallet_contracts(*call.caller, **manifests, app.runtime(),
+  auto done = co_await runtime_manifest::wallet_contracts(*call.caller, *manifests, app.runtime(),
                                                           data_dir);
-  answer(call, done);
+  co_return command_result(std::move(done));
 }
 
 }  // namespace quill::commands

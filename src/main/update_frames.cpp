@@ -9,31 +9,28 @@
 
 namespace quill::commands {
 
-void update_ready_frame(shell::App& app, const shell::Invocation& call) {
-  auto updates = state_arg<updates::Updates>(app, call, "state");
-  if (!updates) return refuse(call, updates.error());
-  auto channel = channel_arg(call, "channel");
-  if (!channel) return refuse(call, channel.error());
-  answer(call,
-         updates::update_ready(std::make_shared<market::ShellBannerChannel>(std::move(*channel)),
-                               **updates, *call.caller));
+CommandResult update_ready_frame(shell::App& app, const shell::Invocation& call) {
+  QUILL_TRY(updates, state_arg<updates::Updates>(app, call, "state"));
+  QUILL_TRY(channel, channel_arg(call, "channel"));
+  return command_result(updates::update_ready(
+      std::make_shared<market::ShellBannerChannel>(std::move(channel)), *updates, *call.caller));
 }
 
-void update_dismiss_frame(shell::App& app, const shell::Invocation& call) {
-  auto updates = state_arg<updates::Updates>(app, call, "state");
-  if (!updates) return refuse(call, updates.error());
+CommandResult update_dismiss_frame(shell::App& app, const shell::Invocation& call) {
+  QUILL_TRY(updates, state_arg<updates::Updates>(app, call, "state"));
   auto* wiring = app.state<market::UpdateWiring>();
-  answer(call, updates::update_dismiss(**updates, *call.caller, wiring->shell, wiring->gate));
+  return command_result(
+      updates::update_dismiss(*updates, *call.caller, wiring->shell, wiring->gate));
 }
 
-asio::awaitable<void> update_install_frame(shell::App& app, shell::Invocation call) {
-  auto updates = state_arg<updates::Updates>(app, call, "state");
-  if (!updates) co_return refuse(call, updates.error());
+asio::awaitable<CommandResult> update_install_frame(shell::App& app,
+                                                    const shell::Invocation& call) {
+  QUILL_CO_TRY(updates, state_arg<updates::Updates>(app, call, "state"));
   auto* wiring = app.state<market::UpdateWiring>();
   auto* updater = app.state<updater::UpdaterService>();
-  auto done = co_await updates::update_install(**updates, *call.caller, wiring->shell, wiring->gate,
+  auto done = co_await updates::update_install(*updates, *call.caller, wiring->shell, wiring->gate,
                                                *updater, app.runtime());
-  answer(call, done);
+  co_return command_result(std::move(done));
 }
 
 }  // namespace quill::commands

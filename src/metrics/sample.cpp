@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/try.h"
 #include "json/record_reader.h"
 #include "json/scalar_readers.h"
 #include "json/unexpected.h"
@@ -47,25 +48,17 @@ Result<SampleKind> read_kind(const nlohmann::json& value) {
 }  // namespace
 
 Result<Sample> read_sample(const nlohmann::json& value) {
-  auto fields = json::read_record(value, "Sample", kFields);
-  if (!fields) return fail(std::move(fields).error());
-  const std::vector<const nlohmann::json*>& f = *fields;
+  QUILL_TRY(fields, json::read_record(value, "Sample", kFields));
+  const std::vector<const nlohmann::json*>& f = fields;
 
-  auto kind = read_kind(*f[0]);
-  if (!kind) return fail(std::move(kind).error());
-  auto elapsed = json::read_f64(*f[1]);
-  if (!elapsed) return fail(std::move(elapsed).error());
-  auto frames = json::read_u32(*f[2]);
-  if (!frames) return fail(std::move(frames).error());
-  auto median = json::read_f64(*f[3]);
-  if (!median) return fail(std::move(median).error());
-  auto p95 = json::read_f64(*f[4]);
-  if (!p95) return fail(std::move(p95).error());
-  auto bridge = json::read_bool(*f[5]);
-  if (!bridge) return fail(std::move(bridge).error());
-  auto visible = json::read_bool(*f[6]);
-  if (!visible) return fail(std::move(visible).error());
-  return Sample{*kind, *elapsed, *frames, *median, *p95, *bridge, *visible};
+  QUILL_TRY(kind, read_kind(*f[0]));
+  QUILL_TRY(elapsed, json::read_f64(*f[1]));
+  QUILL_TRY(frames, json::read_u32(*f[2]));
+  QUILL_TRY(median, json::read_f64(*f[3]));
+  QUILL_TRY(p95, json::read_f64(*f[4]));
+  QUILL_TRY(bridge, json::read_bool(*f[5]));
+  QUILL_TRY(visible, json::read_bool(*f[6]));
+  return Sample{kind, elapsed, frames, median, p95, bridge, visible};
 }
 
 }  // namespace quill::metrics

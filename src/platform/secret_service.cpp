@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/try.h"
+
 namespace quill::platform {
 namespace {
 
@@ -76,18 +78,15 @@ class Connection {
   }
 
   Result<std::optional<FoundItem>, std::string> find(const CredentialEntry& entry) {
-    auto exact = search(
-        {{"service", entry.service}, {"username", entry.username}, {"target", entry.target}});
-    if (!exact) return fail(std::move(exact).error());
-    std::vector<FoundItem> found = std::move(exact).value();
+    QUILL_TRY(found, search({{"service", entry.service},
+                             {"username", entry.username},
+                             {"target", entry.target}}));
     if (found.empty()) {
-      auto collection = default_collection();
-      if (!collection) return fail(std::move(collection).error());
-      if (collection->has_value()) {
-        auto any_target = search({{"service", entry.service}, {"username", entry.username}});
-        if (!any_target) return fail(std::move(any_target).error());
-        std::string prefix = **collection + "/";
-        for (FoundItem& item : any_target.value()) {
+      QUILL_TRY(collection, default_collection());
+      if (collection.has_value()) {
+        QUILL_TRY(any_target, search({{"service", entry.service}, {"username", entry.username}}));
+        std::string prefix = *collection + "/";
+        for (FoundItem& item : any_target) {
           if (item.path.starts_with(prefix)) found.push_back(std::move(item));
         }
       }
@@ -226,51 +225,33 @@ Result<CredentialEntry, std::string> make_credential_entry(std::string service,
 }
 
 Result<std::optional<std::string>, std::string> read_credential(const CredentialEntry& entry) {
-  auto connection = Connection::open();
-  if (!connection) return fail(std::move(connection).error());
-  auto item = connection->find(entry);
-  if (!item) return fail(std::move(item).error());
-  if (!item->has_value()) return std::optional<std::string>();
-  if (auto unlocked = connection->unlock_if_locked(**item); !unlocked) {
-    return fail(std::move(unlocked).error());
-  }
-  auto secret = connection->secret_of((*item)->path);
-  if (!secret) return fail(std::move(secret).error());
-  return std::optional<std::string>(std::move(secret).value());
+  QUILL_TRY(connection, Connection::open());
+  QUILL_TRY(item, connection.find(entry));
+  if (!item.has_value()) return std::optional<std::string>();
+  QUILL_TRY_VOID(connection.unlock_if_locked(*item));
+  QUILL_TRY(secret, connection.secret_of(item->path));
+  return std::optional<std::string>(std::move(secret));
 }
 
 Result<void, std::string> write_credential(const CredentialEntry& entry, std::string_view secret) {
-  auto connection = Connection::open();
-  if (!connection) return fail(std::move(connection).error());
-  auto item = connection->find(entry);
-  if (!item) return fail(std::move(item).error());
-  if (item->has_value()) {
-    if (auto unlocked = connection->unlock_if_locked(**item); !unlocked) {
-      return fail(std::move(unlocked).error());
-    }
-    return connection->replace_secret((*item)->path, secret);
+  QUILL_TRY(connection, Connection::open());
+  QUILL_TRY(item, connection.find(entry));
+  if (item.has_value()) {
+    QUILL_TRY_VOID(connection.unlock_if_locked(*item));
+    return connection.replace_secret(item->path, secret);
   }
-  auto collection = connection->default_collection();
-  if (!collection) return fail(std::move(collection).error());
-  if (!collection->has_value()) return fail(std::string("no default collection"));
-  if (auto unlocked = connection->unlock(**collection); !unlocked) {
-    return fail(std::move(unlocked).error());
-  }
-  return connection->create(**collection, entry, secret);
+  QUILL_TRY(collection, connection.default_collection());
+  if (!collection.has_value()) return fail(std::string("no default collection"));
+  QUILL_TRY_VOID(connection.unlock(*collection));
+  return connection.create(*collection, entry, secret);
 }
 
 Result<bool, std::string> delete_credential(const CredentialEntry& entry) {
-  auto connection = Connection::open();
-  if (!connection) return fail(std::move(connection).error());
-  auto item = connection->find(entry);
-  if (!item) return fail(std::move(item).error());
-  if (!item->has_value()) return false;
-  if (auto unlocked = connection->unlock_if_locked(**item); !unlocked) {
-    return fail(std::move(unlocked).error());
-  }
-  if (auto removed = connection->remove((*item)->path); !removed) {
-    return fail(std::move(removed).error());
-  }
+  QUILL_TRY(connection, Connection::open());
+  QUILL_TRY(item, connection.find(entry));
+  if (!item.has_value()) return false;
+  QUILL_TRY_VOID(connection.unlock_if_locked(*item));
+  QUILL_TRY_VOID(connection.remove(item->path));
   return true;
 }
 

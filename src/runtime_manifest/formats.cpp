@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/try.h"
 #include "json/record_reader.h"
 #include "json/scalar_readers.h"
 #include "json/strict_parse.h"
@@ -68,17 +69,15 @@ Result<std::map<std::string, std::string>> read_code_hashes(json& value) {
   }
   std::map<std::string, std::string> hashes;
   for (const auto& [address, hash] : value.items()) {
-    auto text = strict::take_string(hash);
-    if (!text) return fail(std::move(text).error());
-    hashes.emplace(address, std::move(*text));
+    QUILL_TRY(text, strict::take_string(hash));
+    hashes.emplace(address, std::move(text));
   }
   return hashes;
 }
 
 Result<Runtime> read_runtime(json& value) {
-  auto values = strict::read_mutable_record(value, "Runtime", kRuntimeFields);
-  if (!values) return fail(std::move(values).error());
-  FieldReader fields(std::move(*values));
+  QUILL_TRY(values, strict::read_mutable_record(value, "Runtime", kRuntimeFields));
+  FieldReader fields(std::move(values));
   Runtime runtime{
       fields.text(0), fields.text(1), fields.text(2), fields.text(3),
       fields.text(4), fields.text(5), fields.text(6), fields.take(read_code_hashes(fields.raw(7)))};
@@ -93,9 +92,8 @@ Result<std::vector<Runtime>> read_runtimes(json& value) {
   std::vector<Runtime> runtimes;
   runtimes.reserve(value.size());
   for (json& element : value) {
-    auto runtime = read_runtime(element);
-    if (!runtime) return fail(std::move(runtime).error());
-    runtimes.push_back(std::move(*runtime));
+    QUILL_TRY(runtime, read_runtime(element));
+    runtimes.push_back(std::move(runtime));
   }
   return runtimes;
 }
@@ -104,43 +102,39 @@ Result<std::vector<Runtime>> read_runtimes(json& value) {
 Result<FieldReader> record_fields(Result<json>& parsed, std::string_view name,
                                   std::span<const std::string_view> fields) {
   if (!parsed) return fail(parsed.error());
-  auto values = strict::read_mutable_record(*parsed, name, fields);
-  if (!values) return fail(std::move(values).error());
-  return FieldReader(std::move(*values));
+  QUILL_TRY(values, strict::read_mutable_record(*parsed, name, fields));
+  return FieldReader(std::move(values));
 }
 
 }  // namespace
 
 Result<Trust> read_trust(std::string_view text) {
   auto parsed = strict::parse_strict_json(text);
-  auto fields = record_fields(parsed, "Trust", kTrustFields);
-  if (!fields) return fail(std::move(fields).error());
-  Trust trust{fields->text(0), fields->text(1), fields->text(2)};
-  if (fields->failed()) return fail(std::move(*fields).error());
+  QUILL_TRY(fields, record_fields(parsed, "Trust", kTrustFields));
+  Trust trust{fields.text(0), fields.text(1), fields.text(2)};
+  if (fields.failed()) return fail(std::move(fields).error());
   return trust;
 }
 
 Result<Envelope> read_envelope(std::string_view text) {
   auto parsed = strict::parse_strict_json(text);
-  auto fields = record_fields(parsed, "Envelope", kEnvelopeFields);
-  if (!fields) return fail(std::move(fields).error());
-  Envelope envelope{fields->text(0), fields->text(1), fields->text(2)};
-  if (fields->failed()) return fail(std::move(*fields).error());
+  QUILL_TRY(fields, record_fields(parsed, "Envelope", kEnvelopeFields));
+  Envelope envelope{fields.text(0), fields.text(1), fields.text(2)};
+  if (fields.failed()) return fail(std::move(fields).error());
   return envelope;
 }
 
 Result<Manifest> read_manifest(std::string_view text) {
   auto parsed = strict::parse_strict_json(text, is_code_hashes_object);
-  auto fields = record_fields(parsed, "Manifest", kManifestFields);
-  if (!fields) return fail(std::move(fields).error());
-  Manifest manifest{fields->text(0),
-                    fields->number(1),
-                    fields->number(2),
-                    fields->number(3),
-                    fields->number(4),
-                    fields->text(5),
-                    fields->take(read_runtimes(fields->raw(6)))};
-  if (fields->failed()) return fail(std::move(*fields).error());
+  QUILL_TRY(fields, record_fields(parsed, "Manifest", kManifestFields));
+  Manifest manifest{fields.text(0),
+                    fields.number(1),
+                    fields.number(2),
+                    fields.number(3),
+                    fields.number(4),
+                    fields.text(5),
+                    fields.take(read_runtimes(fields.raw(6)))};
+  if (fields.failed()) return fail(std::move(fields).error());
   return manifest;
 }
 

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <variant>
 
+#include "base/try.h"
 #include "platform/atomic_file.h"
 #include "policy/caller_guards.h"
 
@@ -78,9 +79,9 @@ asio::awaitable<Result<void, WalletError>> read_disk_cache(RuntimeManifests& sta
     co_return Result<void, WalletError>();
   }
   const auto* bytes = std::get_if<std::string>(&file);
-  if (bytes == nullptr) co_return fail(manifest_error());
+  if (bytes == nullptr) co_return manifest_error();
   auto verified = verify_runtime_manifest(*bytes, trust, now);
-  if (!verified) co_return fail(manifest_error());
+  if (!verified) co_return manifest_error();
   state.cache.verified = std::move(verified).value();
   state.cache.disk_checked = true;
   co_return Result<void, WalletError>();
@@ -128,33 +129,30 @@ bool fetched_recently(const RuntimeManifests& state) {
 asio::awaitable<Result<ContractsRecord, WalletError>> load_runtime_manifest(
     const CallingView& caller, RuntimeManifests& state, platform::Runtime& runtime,
     const std::filesystem::path& data_dir) {
-  if (auto allowed = policy::require_local_wallet(caller); !allowed) {
-    co_return fail(std::move(allowed).error());
-  }
-  if (data_dir.empty()) co_return fail(manifest_error());
+  QUILL_CO_TRY_VOID(policy::require_local_wallet(caller));
+  if (data_dir.empty()) co_return manifest_error();
   const std::filesystem::path path = data_dir / kCacheFileName;
 
   auto guard = co_await state.mutex.lock();
 
   auto trust = read_trust(state.trust_text);
-  if (!trust) co_return fail(manifest_error());
+  if (!trust) co_return manifest_error();
   const auto now = state.clock.unix_now();
-  if (!now) co_return fail(manifest_error());
+  if (!now) co_return manifest_error();
 
   if (!state.cache.disk_checked) {
-    if (auto read = co_await read_disk_cache(state, runtime, path, *trust, *now); !read) {
-      co_return fail(std::move(read).error());
-    }
+    auto read = co_await read_disk_cache(state, runtime, path, *trust, *now);
+    QUILL_CO_TRY_VOID(std::move(read));
   }
   if (!fetched_recently(state)) {
     co_await refresh_from_network(state, runtime, path, *trust, *now);
   }
 
   if (!state.cache.verified || !check_manifest_validity(*state.cache.verified, *now)) {
-    co_return fail(manifest_error());
+    co_return manifest_error();
   }
   const auto answered_at = state.clock.unix_now();
-  if (!answered_at) co_return fail(manifest_error());
+  if (!answered_at) co_return manifest_error();
   co_return check_manifest_validity(*state.cache.verified, *answered_at);
 }
 

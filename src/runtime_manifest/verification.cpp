@@ -118,17 +118,17 @@ WalletError manifest_error() {
 Result<VerifiedRuntimeManifest, WalletError> verify_runtime_manifest(std::string_view text,
                                                                      const Trust& trust,
                                                                      std::uint64_t now) {
-  if (text.size() > MAX_MANIFEST_BYTES) return fail(manifest_error());
+  if (text.size() > MAX_MANIFEST_BYTES) return manifest_error();
   auto envelope = read_envelope(text);
-  if (!envelope || envelope->keyId != trust.keyId) return fail(manifest_error());
+  if (!envelope || envelope->keyId != trust.keyId) return manifest_error();
   auto public_key = decode_base64_strict(trust.publicKey);
-  if (!public_key) return fail(manifest_error());
+  if (!public_key) return manifest_error();
   auto signature = decode_base64_strict(envelope->signature);
   if (!signature || !signature_holds(*signature, *public_key, envelope->payload)) {
-    return fail(manifest_error());
+    return manifest_error();
   }
   auto manifest = read_manifest(envelope->payload);
-  if (!manifest || !manifest_passes(*manifest, now)) return fail(manifest_error());
+  if (!manifest || !manifest_passes(*manifest, now)) return manifest_error();
   return VerifiedRuntimeManifest{std::move(envelope->keyId), std::move(envelope->payload),
                                  std::move(envelope->signature), std::move(*manifest)};
 }
@@ -138,7 +138,7 @@ Result<ContractsRecord, WalletError> check_manifest_validity(
   const Manifest& manifest = verified.manifest;
   if (now >= manifest.expiresAt ||
       saturating_add(now, kClockAllowanceSeconds) < manifest.issuedAt) {
-    return fail(manifest_error());
+    return manifest_error();
   }
   return ContractsRecord{filter_supported_runtimes(manifest.runtimes), manifest.revision,
                          manifest.expiresAt};

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/try.h"
 #include "json/strict_parse.h"
 
 namespace quill::shell {
@@ -30,12 +31,11 @@ bool note_repeat_in_argument(std::map<std::string, std::string>& unreadable,
 
 Result<PageCall> read_page_call(std::string_view text) {
   PageCall call;
-  auto parsed = json::parse_strict_json<nlohmann::ordered_json>(
-      text, [&call](std::span<const json::JsonPathStep> object_path, std::string_view key) {
-        return note_repeat_in_argument(call.unreadable_args, object_path, key);
-      });
-  if (!parsed) return fail(std::move(parsed).error());
-  nlohmann::ordered_json& document = *parsed;
+  auto note_repeat = [&call](std::span<const json::JsonPathStep> object_path,
+                             std::string_view key) {
+    return note_repeat_in_argument(call.unreadable_args, object_path, key);
+  };
+  QUILL_TRY(document, json::parse_strict_json<nlohmann::ordered_json>(text, note_repeat));
   if (!document.is_object()) return fail(std::string("a call is a JSON object"));
   auto command = document.find("command");
   if (command == document.end() || !command->is_string()) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/try.h"
 #include "platform/secret_service.h"
 #include "storage/storage_keys.h"
 #include "storage/utf8_text.h"
@@ -13,9 +14,9 @@ using platform::CredentialEntry;
 
 Result<CredentialEntry, WalletError> credential_entry(const std::string& service,
                                                       const std::string& key) {
-  if (!is_storage_key(key)) return fail(invalid_params_error("Invalid storage key."));
+  if (!is_storage_key(key)) return invalid_params_error("Invalid storage key.");
   auto entry = platform::make_credential_entry(service, key);
-  if (!entry) return fail(invalid_params_error("The system credential store is unavailable."));
+  if (!entry) return invalid_params_error("The system credential store is unavailable.");
   return std::move(entry).value();
 }
 
@@ -32,9 +33,8 @@ Result<std::optional<std::string>, Unit> read_text(const CredentialEntry& entry)
 
 Result<nlohmann::json, WalletError> credential_get(const std::string& service,
                                                    const std::string& key) {
-  auto entry = credential_entry(service, key);
-  if (!entry) return fail(std::move(entry).error());
-  auto text = read_text(*entry);
+  QUILL_TRY(entry, credential_entry(service, key));
+  auto text = read_text(entry);
   if (!text) {
     return fail(invalid_params_error(
         "Wallet storage could not be read. Unlock your system credential store."));
@@ -46,26 +46,24 @@ Result<nlohmann::json, WalletError> credential_get(const std::string& service,
 Result<nlohmann::json, WalletError> credential_set(const std::string& service,
                                                    const std::string& key,
                                                    const std::string& value) {
-  auto entry = credential_entry(service, key);
-  if (!entry) return fail(std::move(entry).error());
+  QUILL_TRY(entry, credential_entry(service, key));
   // The vault is written only while none exists: replacing it takes an explicit delete first.
   if (key == kVaultKey) {
-    auto existing = read_text(*entry);
-    if (!existing) return fail(invalid_params_error("Wallet storage could not be read."));
-    if (existing->has_value()) return fail(invalid_params_error("A wallet already exists."));
+    auto existing = read_text(entry);
+    if (!existing) return invalid_params_error("Wallet storage could not be read.");
+    if (existing->has_value()) return invalid_params_error("A wallet already exists.");
   }
-  if (!platform::write_credential(*entry, value)) {
-    return fail(invalid_params_error("Wallet could not be saved in the system credential store."));
+  if (!platform::write_credential(entry, value)) {
+    return invalid_params_error("Wallet could not be saved in the system credential store.");
   }
   return nlohmann::json(nullptr);
 }
 
 Result<nlohmann::json, WalletError> credential_delete(const std::string& service,
                                                       const std::string& key) {
-  auto entry = credential_entry(service, key);
-  if (!entry) return fail(std::move(entry).error());
-  if (!platform::delete_credential(*entry)) {
-    return fail(invalid_params_error("Wallet storage could not be removed."));
+  QUILL_TRY(entry, credential_entry(service, key));
+  if (!platform::delete_credential(entry)) {
+    return invalid_params_error("Wallet storage could not be removed.");
   }
   return nlohmann::json(nullptr);
 }

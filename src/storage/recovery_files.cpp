@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/try.h"
 #include "platform/atomic_file.h"
 #include "storage/storage_keys.h"
 #include "storage/utf8_text.h"
@@ -19,11 +20,11 @@ constexpr const char* kRecordExtension = ".json";
 // Creates the recovery directory on every call, reads included.
 Result<std::filesystem::path, WalletError> recovery_file_path(const std::filesystem::path& data_dir,
                                                               const std::string& key) {
-  if (!is_storage_key(key)) return fail(invalid_params_error("Invalid recovery key."));
-  if (data_dir.empty()) return fail(invalid_params_error("Recovery directory unavailable."));
+  if (!is_storage_key(key)) return invalid_params_error("Invalid recovery key.");
+  if (data_dir.empty()) return invalid_params_error("Recovery directory unavailable.");
   std::filesystem::path dir = data_dir / kRecoveryDirectoryName;
   if (!platform::create_missing_directories(dir)) {
-    return fail(invalid_params_error("Recovery directory unavailable."));
+    return invalid_params_error("Recovery directory unavailable.");
   }
   return dir / (key + kRecordExtension);
 }
@@ -66,10 +67,9 @@ WalletError atomic_write_error(platform::AtomicWriteStep step) {
 
 Result<nlohmann::json, WalletError> recovery_get(const std::filesystem::path& data_dir,
                                                  const std::string& key) {
-  auto path = recovery_file_path(data_dir, key);
-  if (!path) return fail(std::move(path).error());
+  QUILL_TRY(path, recovery_file_path(data_dir, key));
   std::string text;
-  switch (read_record(*path, text)) {
+  switch (read_record(path, text)) {
     case ReadOutcome::text:
       return nlohmann::json(std::move(text));
     case ReadOutcome::missing:
@@ -77,25 +77,23 @@ Result<nlohmann::json, WalletError> recovery_get(const std::filesystem::path& da
     case ReadOutcome::failed:
       break;
   }
-  return fail(invalid_params_error("Pending transaction recovery could not be read."));
+  return invalid_params_error("Pending transaction recovery could not be read.");
 }
 
 Result<nlohmann::json, WalletError> recovery_set(const std::filesystem::path& data_dir,
                                                  const std::string& key, const std::string& value) {
-  auto path = recovery_file_path(data_dir, key);
-  if (!path) return fail(std::move(path).error());
-  if (auto written = platform::replace_file_atomically(*path, value); !written) {
-    return fail(atomic_write_error(written.error().step));
+  QUILL_TRY(path, recovery_file_path(data_dir, key));
+  if (auto written = platform::replace_file_atomically(path, value); !written) {
+    return atomic_write_error(written.error().step);
   }
   return nlohmann::json(nullptr);
 }
 
 Result<nlohmann::json, WalletError> recovery_delete(const std::filesystem::path& data_dir,
                                                     const std::string& key) {
-  auto path = recovery_file_path(data_dir, key);
-  if (!path) return fail(std::move(path).error());
-  if (::unlink(path->c_str()) != 0 && errno != ENOENT) {
-    return fail(invalid_params_error("Recovery could not be removed."));
+  QUILL_TRY(path, recovery_file_path(data_dir, key));
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return invalid_params_error("Recovery could not be removed.");
   }
   return nlohmann::json(nullptr);
 }

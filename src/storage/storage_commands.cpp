@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/try.h"
 #include "policy/caller_guards.h"
 #include "storage/credential_route.h"
 #include "storage/recovery_files.h"
@@ -23,7 +24,7 @@ asio::awaitable<StorageResult> run_body(platform::Runtime& runtime, Body body) {
         [body = std::move(body)]() -> std::optional<StorageResult> { return body(); });
   } catch (...) {
   }
-  if (!result) co_return fail(invalid_params_error("Wallet storage failed."));
+  if (!result) co_return invalid_params_error("Wallet storage failed.");
   co_return std::move(*result);
 }
 
@@ -53,9 +54,7 @@ StorageResult storage_delete_blocking(std::mutex& storage_lock, const StorageLoc
 asio::awaitable<StorageResult> storage_get(const CallingView& caller, platform::Runtime& runtime,
                                            std::mutex& storage_lock, const StorageLocation& where,
                                            std::string key) {
-  if (auto allowed = policy::require_local_wallet(caller); !allowed) {
-    co_return fail(std::move(allowed).error());
-  }
+  QUILL_CO_TRY_VOID(policy::require_local_wallet(caller));
   co_return co_await run_body(runtime,
                               [&] { return storage_get_blocking(storage_lock, where, key); });
 }
@@ -63,11 +62,9 @@ asio::awaitable<StorageResult> storage_get(const CallingView& caller, platform::
 asio::awaitable<StorageResult> storage_set(const CallingView& caller, platform::Runtime& runtime,
                                            std::mutex& storage_lock, const StorageLocation& where,
                                            std::string key, std::string value) {
-  if (auto allowed = policy::require_local_wallet(caller); !allowed) {
-    co_return fail(std::move(allowed).error());
-  }
+  QUILL_CO_TRY_VOID(policy::require_local_wallet(caller));
   if (value.size() > kMaxStorageValueBytes) {
-    co_return fail(invalid_params_error("Storage value too large."));
+    co_return invalid_params_error("Storage value too large.");
   }
   co_return co_await run_body(
       runtime, [&] { return storage_set_blocking(storage_lock, where, key, value); });
@@ -76,9 +73,7 @@ asio::awaitable<StorageResult> storage_set(const CallingView& caller, platform::
 asio::awaitable<StorageResult> storage_delete(const CallingView& caller, platform::Runtime& runtime,
                                               std::mutex& storage_lock,
                                               const StorageLocation& where, std::string key) {
-  if (auto allowed = policy::require_local_wallet(caller); !allowed) {
-    co_return fail(std::move(allowed).error());
-  }
+  QUILL_CO_TRY_VOID(policy::require_local_wallet(caller));
   co_return co_await run_body(runtime,
                               [&] { return storage_delete_blocking(storage_lock, where, key); });
 }

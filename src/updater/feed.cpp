@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/try.h"
 #include "updater/semver.h"
 
 namespace quill::updater {
@@ -58,11 +59,10 @@ Result<std::optional<Update>> read_update_feed(std::string_view body,
   const auto running = parse_semver(running_version);
   if (!offered || !running) return fail(std::string("a version is not a semantic version"));
 
-  auto download = pick_download(feed);
-  if (!download) return fail(std::move(download).error());
+  QUILL_TRY(download, pick_download(feed));
   if (compare_semver(*offered, *running) <= 0) return std::optional<Update>{};
-  return std::optional<Update>{Update{version->get<std::string>(), std::move(download->url),
-                                      std::move(download->signature), std::chrono::seconds{0}}};
+  return std::optional<Update>{Update{version->get<std::string>(), std::move(download.url),
+                                      std::move(download.signature), std::chrono::seconds{0}}};
 }
 
 }  // namespace quill::updater

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/try.h"
 #include "deployment_config.h"
 #include "updater/minisign.h"
 #include "updater/package_file.h"
@@ -80,23 +81,17 @@ std::vector<std::string> install_command(const std::string& package) {
 
 Result<void> install_update(const char* package_path, std::string_view offered_version,
                             std::string_view signature) {
-  auto bytes = read_package(package_path);
-  if (!bytes) return fail(std::move(bytes).error());
+  QUILL_TRY(bytes, read_package(package_path));
   // From here on only the copy is read: it holds exactly these bytes and only root can change it.
-  auto copy = PackageFile::write(kCopyBase, *bytes);
-  if (!copy) return fail(std::move(copy).error());
-  if (auto verified = verify_minisign_base64(*bytes, signature, deployment::kUpdatePublicKey);
+  QUILL_TRY(copy, PackageFile::write(kCopyBase, bytes));
+  if (auto verified = verify_minisign_base64(bytes, signature, deployment::kUpdatePublicKey);
       !verified)
     return fail("the package's signature does not verify: " + std::move(verified).error());
-  auto version = control_version(*copy);
-  if (!version) return fail(std::move(version).error());
-  if (auto allowed = check_package_version(*version, offered_version, QUILL_RUNNING_VERSION);
-      !allowed)
-    return fail(std::move(allowed).error());
+  QUILL_TRY(version, control_version(copy));
+  QUILL_TRY_VOID(check_package_version(version, offered_version, QUILL_RUNNING_VERSION));
 
-  auto status = run_command(install_command(copy->path()));
-  if (!status) return fail(std::move(status).error());
-  if (*status != 0) return fail("the package manager ended with status " + std::to_string(*status));
+  QUILL_TRY(status, run_command(install_command(copy.path())));
+  if (status != 0) return fail("the package manager ended with status " + std::to_string(status));
   return {};
 }
 

@@ -8,6 +8,8 @@
 
 #include <sodium.h>
 
+#include "base/try.h"
+
 namespace quill::updater {
 namespace {
 
@@ -107,30 +109,27 @@ bool ed25519_verify(const unsigned char* signature, const unsigned char* message
 Result<void, std::string> verify_minisign(std::string_view data, std::string_view signature_file,
                                           std::string_view public_key_file) {
   if (!sodium_ready()) return fail(std::string("libsodium could not start"));
-  auto key = read_public_key(public_key_file);
-  if (!key) return fail(std::move(key).error());
-  auto signature = read_signature(signature_file);
-  if (!signature) return fail(std::move(signature).error());
-  if (signature->key_id != key->key_id)
+  QUILL_TRY(key, read_public_key(public_key_file));
+  QUILL_TRY(signature, read_signature(signature_file));
+  if (signature.key_id != key.key_id)
     return fail(std::string("the signature was made with another key"));
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   bool valid = false;
-  if (signature->prehashed) {
+  if (signature.prehashed) {
     std::array<unsigned char, crypto_generichash_BYTES_MAX> digest;
     crypto_generichash(digest.data(), digest.size(), bytes, data.size(), nullptr, 0);
-    valid = ed25519_verify(signature->signature.data(), digest.data(), digest.size(), *key);
+    valid = ed25519_verify(signature.signature.data(), digest.data(), digest.size(), key);
   } else {
-    valid = ed25519_verify(signature->signature.data(), bytes, data.size(), *key);
+    valid = ed25519_verify(signature.signature.data(), bytes, data.size(), key);
   }
   if (!valid) return fail(std::string("the signature does not match the data"));
 
-  std::vector<unsigned char> signed_comment(signature->signature.begin(),
-                                            signature->signature.end());
-  signed_comment.insert(signed_comment.end(), signature->trusted_comment.begin(),
-                        signature->trusted_comment.end());
-  if (!ed25519_verify(signature->global_signature.data(), signed_comment.data(),
-                      signed_comment.size(), *key))
+  std::vector<unsigned char> signed_comment(signature.signature.begin(), signature.signature.end());
+  signed_comment.insert(signed_comment.end(), signature.trusted_comment.begin(),
+                        signature.trusted_comment.end());
+  if (!ed25519_verify(signature.global_signature.data(), signed_comment.data(),
+                      signed_comment.size(), key))
     return fail(std::string("the trusted comment is not signed"));
   return {};
 }

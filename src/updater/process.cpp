@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <optional>
 
+#include "base/try.h"
+
 extern char** environ;
 
 namespace quill::updater {
@@ -42,9 +44,8 @@ Result<int, std::string> wait_for(pid_t pid, const std::string& name) {
 }  // namespace
 
 Result<int, std::string> run_command(const std::vector<std::string>& arguments) {
-  auto pid = spawn(arguments, std::nullopt);
-  if (!pid) return fail(std::move(pid).error());
-  return wait_for(*pid, arguments[0]);
+  QUILL_TRY(pid, spawn(arguments, std::nullopt));
+  return wait_for(pid, arguments[0]);
 }
 
 Result<CommandOutput, std::string> run_command_reading_output(
@@ -66,9 +67,8 @@ Result<CommandOutput, std::string> run_command_reading_output(
     output.standard_output.append(buffer, static_cast<std::size_t>(got));
   }
   close(pipe_fds[0]);
-  auto status = wait_for(*pid, arguments[0]);
-  if (!status) return fail(std::move(status).error());
-  output.status = *status;
+  QUILL_TRY(status, wait_for(*pid, arguments[0]));
+  output.status = status;
   return output;
 }
 

@@ -1,5 +1,6 @@
 #include "updater/updater_service.h"
 
+#include "base/try.h"
 #include "deployment_config.h"
 #include "updater/feed.h"
 #include "updater/minisign.h"
@@ -11,9 +12,7 @@ namespace {
 bool is_success_status(long status) { return status >= 200 && status <= 299; }
 
 Result<net::HttpsClient> make_client(std::chrono::milliseconds timeout) {
-  auto client = net::HttpsClient::create(net::HttpsClientSettings{timeout, timeout});
-  if (!client) return fail(std::move(client).error());
-  return std::move(client).value();
+  return net::HttpsClient::create(net::HttpsClientSettings{timeout, timeout});
 }
 
 }  // namespace
@@ -40,17 +39,15 @@ Result<std::optional<Update>> UpdateChecker::check() const {
 }
 
 Result<UpdateChecker> UpdaterService::checker(std::chrono::milliseconds request_timeout) const {
-  auto client = make_client(request_timeout);
-  if (!client) return fail(std::move(client).error());
-  return UpdateChecker(settings_, std::move(client).value());
+  QUILL_TRY(client, make_client(request_timeout));
+  return UpdateChecker(settings_, std::move(client));
 }
 
 Result<std::string> UpdaterService::download(const Update& update,
                                              const ChunkObserver& on_chunk) const {
   const auto timeout =
       std::chrono::duration_cast<std::chrono::milliseconds>(update.download_timeout);
-  auto client = make_client(timeout);
-  if (!client) return fail(std::move(client).error());
+  QUILL_TRY(client, make_client(timeout));
 
   net::HttpsRequest request;
   request.url = update.download_url;
@@ -62,14 +59,11 @@ Result<std::string> UpdaterService::download(const Update& update,
     reported = received;
     if (on_chunk) on_chunk(chunk, announced);
   };
-  auto response = client->get(request);
+  auto response = client.get(request);
   if (!response) return fail(std::move(response).error().description);
   if (!is_success_status(response->status))
     return fail("the package answered with status " + std::to_string(response->status));
-  if (auto verified =
-          verify_minisign_base64(response->body, update.signature, settings_.public_key);
-      !verified)
-    return fail(std::move(verified).error());
+  QUILL_TRY_VOID(verify_minisign_base64(response->body, update.signature, settings_.public_key));
   return std::move(response->body);
 }
 

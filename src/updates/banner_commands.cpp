@@ -1,5 +1,6 @@
 #include "updates/banner_commands.h"
 
+#include "base/try.h"
 #include "updates/banner_guard.h"
 #include "updates/banner_layout.h"
 
@@ -8,8 +9,7 @@ namespace quill::updates {
 Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerChannel> channel,
                                                          Updates& updates,
                                                          const CallingView& caller) {
-  if (auto allowed = require_update_banner(caller); !allowed)
-    return fail(std::move(allowed).error());
+  QUILL_TRY_VOID(require_update_banner(caller));
   UpdateStatus status = updates.with_state([&](UpdateState& state) {
     state.channel = std::move(channel);
     return state.status;
@@ -20,14 +20,13 @@ Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerC
 Result<nlohmann::ordered_json, WalletError> update_dismiss(Updates& updates,
                                                            const CallingView& caller,
                                                            UpdateShell& shell, BrokerGate& broker) {
-  if (auto allowed = require_update_banner(caller); !allowed)
-    return fail(std::move(allowed).error());
+  QUILL_TRY_VOID(require_update_banner(caller));
   const bool dismissed = updates.with_state([](UpdateState& state) {
     if (state.installing) return false;
     state.dismissed = true;
     return true;
   });
-  if (!dismissed) return fail(invalid_params_error(std::string(kUpdateInProgress)));
+  if (!dismissed) return invalid_params_error(std::string(kUpdateInProgress));
   place_update_banner(updates, shell, broker);
   if (shell.web_view_exists(kMarketLabel)) shell.focus_web_view(kMarketLabel);
   return nlohmann::ordered_json(nullptr);

@@ -17,10 +17,10 @@ bool is_update_banner_url(const ParsedUrl& url) {
 
 Result<void, WalletError> require_update_banner(const CallingView& caller) {
   const auto text = caller.current_url();
-  if (!text) return fail(wallet_cancelled_error());
+  if (!text) return wallet_cancelled_error();
   const auto url = parse_url(*text);
   if (caller.label() != kUpdaterLabel || !url || !is_update_banner_url(*url))
-    return fail(invalid_params_error(std::string(kNotBanner)));
+    return invalid_params_error(std::string(kNotBanner));
   return {};
 }
 

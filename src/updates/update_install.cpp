@@ -5,6 +5,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 
+#include "base/try.h"
 #include "storage/recovery_files.h"
 #include "updates/banner_commands.h"
 #include "updates/banner_guard.h"
@@ -36,8 +37,8 @@ CommandResult fail_attempt(Updates& updates, BrokerGate& broker, std::string_vie
 // The pending update, claimed for this attempt; or the refusal.
 Result<updater::Update, WalletError> claim_pending_update(Updates& updates) {
   return updates.with_state([](UpdateState& state) -> Result<updater::Update, WalletError> {
-    if (state.installing) return fail(invalid_params_error(std::string(kUpdateInProgress)));
-    if (!state.pending_update) return fail(invalid_params_error(std::string(kNoUpdate)));
+    if (state.installing) return invalid_params_error(std::string(kUpdateInProgress));
+    if (!state.pending_update) return invalid_params_error(std::string(kNoUpdate));
     state.installing = true;
     return *state.pending_update;
   });
@@ -67,11 +68,8 @@ asio::awaitable<CommandResult> update_install(Updates& updates, const CallingVie
                                               UpdateShell& shell, BrokerGate& broker,
                                               const updater::UpdaterService& updater,
                                               platform::Runtime& runtime, InstallTimings timings) {
-  if (auto allowed = require_update_banner(caller); !allowed)
-    co_return fail(std::move(allowed).error());
-  auto claimed = claim_pending_update(updates);
-  if (!claimed) co_return fail(std::move(claimed).error());
-  const updater::Update update = std::move(claimed).value();
+  QUILL_CO_TRY_VOID(require_update_banner(caller));
+  QUILL_CO_TRY(update, claim_pending_update(updates));
 
   set_update_status(updates, kPhaseDownloading, std::nullopt, "");
   // The client blocks for the whole transfer, so it runs on the blocking pool, not a worker.

@@ -2,7 +2,7 @@
 #include <thread>
 #include <vector>
 
-#include "broker_test_support.h"
+#include "support/broker_fakes.h"
 
 namespace quill::broker::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "broker/wallet_message.h"
 #include "broker/wallet_popover.h"
 #include "broker/wallet_request.h"
-#include "broker_test_support.h"
+#include "support/broker_fakes.h"
 
 namespace quill::broker::testing {
 namespace {

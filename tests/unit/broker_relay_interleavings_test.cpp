@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "broker_test_support.h"
+#include "support/broker_fakes.h"
 
 namespace quill::broker::testing {
 namespace {

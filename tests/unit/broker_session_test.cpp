@@ -3,7 +3,7 @@
 
 #include "broker/desktop_event.h"
 #include "broker/wallet_session.h"
-#include "broker_test_support.h"
+#include "support/broker_fakes.h"
 
 namespace quill::broker::testing {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../manifest/signing.h"
 #include "runtime_manifest/verification.h"
+#include "support/manifest_signing.h"
 
 namespace quill::runtime_manifest {
 namespace {

@@ -4,7 +4,7 @@ quill_unit_test(shell_tests
   LABELS shell)
 
 # Needs a display: runs under Xvfb.
-add_executable(local_scheme_test ${CMAKE_SOURCE_DIR}/tests/shell/local_scheme_test.cpp)
+add_executable(local_scheme_test shell_local_scheme_test.cpp)
 target_link_libraries(local_scheme_test PRIVATE quill_main quill_assets GTest::gtest GTest::gtest_main)
 add_test(NAME local_scheme COMMAND xvfb-run -a $<TARGET_FILE:local_scheme_test>)
 set_tests_properties(local_scheme PROPERTIES LABELS "shell;display")

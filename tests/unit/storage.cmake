@@ -5,9 +5,9 @@ quill_unit_test(storage_test
 
 # The credential route runs against gnome-keyring on a private session bus (also with its prompter
 # on Xvfb), and once on a bus with no Secret Service at all.
-set(storage_bus_runner ${CMAKE_SOURCE_DIR}/tests/storage/run_with_keyring.sh)
+set(storage_bus_runner ${CMAKE_SOURCE_DIR}/tests/support/run_with_keyring.sh)
 add_executable(storage_keyring_test storage_keyring_test.cpp)
-target_link_libraries(storage_keyring_test PRIVATE quill_storage PkgConfig::GIO GTest::gtest
+target_link_libraries(storage_keyring_test PRIVATE quill_storage quill_test_support PkgConfig::GIO GTest::gtest
                       GTest::gtest_main)
 add_test(NAME storage_keyring
          COMMAND ${storage_bus_runner} keyring $<TARGET_FILE:storage_keyring_test>
@@ -25,7 +25,7 @@ set_tests_properties(storage_keyring storage_no_secret_service storage_keyring_p
 # that wait for the writer's disk flush all stretch with the machine's load: the run takes about
 # 20 s on a quiet machine and five minutes under heavy processor and disk load. The time-out only
 # catches a hang.
-add_executable(storage_crash_test ${CMAKE_SOURCE_DIR}/tests/storage/crash_test.cpp)
-target_link_libraries(storage_crash_test PRIVATE quill_storage)
+add_executable(storage_crash_test storage_crash_test.cpp)
+target_link_libraries(storage_crash_test PRIVATE quill_storage quill_test_support)
 add_test(NAME storage_crash COMMAND storage_crash_test 2000)
 set_tests_properties(storage_crash PROPERTIES LABELS "storage;crash" TIMEOUT 1800)

@@ -1,4 +1,4 @@
-// Runs against gnome-keyring on a private session bus (tests/storage/run_with_keyring.sh).
+// Runs against gnome-keyring on a private session bus (tests/support/run_with_keyring.sh).
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "../storage/command_runner.h"
+#include "support/command_runner.h"
 
 namespace quill::storage {
 namespace {

@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "../storage/command_runner.h"
 #include "storage/recovery_files.h"
+#include "support/command_runner.h"
 
 namespace quill::storage {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../updates/tools.h"
+#include "support/package_tools.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../updates/tools.h"
+#include "support/package_tools.h"
 #include "updater/minisign.h"
 
 namespace quill::updater {

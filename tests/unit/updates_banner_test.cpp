@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "../updates/fakes.h"
 #include "command/calling_view.h"
+#include "support/update_fakes.h"
 #include "updates/banner_commands.h"
 #include "updates/banner_guard.h"
 #include "updates/banner_layout.h"

@@ -1,17 +1,17 @@
 // The update flow against a real HTTPS server on the CDN test host, with packages built by
 // dpkg-deb, signed by minisign with the test stack's key and installed by the install helper into
-// a scratch dpkg root. Runs in a network namespace of its own (tests/updates/run_isolated.sh).
+// a scratch dpkg root. Runs in a network namespace of its own (tests/support/run_isolated.sh).
 
 #include <gtest/gtest.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
-#include "../updates/fakes.h"
-#include "../updates/https_server.h"
-#include "../updates/tools.h"
 #include "command/calling_view.h"
 #include "deployment_config.h"
+#include "support/https_server.h"
+#include "support/package_tools.h"
+#include "support/update_fakes.h"
 #include "updates/update_checks.h"
 #include "updates/update_install.h"
 
@@ -117,7 +117,7 @@ class UpdateFlow : public ::testing::Test {
   const MinisignKey key{fs::path(QUILL_TEST_STACK_DIR) / "update.key",
                         fs::path(QUILL_TEST_STACK_DIR) / "update.pub"};
   std::string signature;
-  std::optional<HttpsServer> server;
+  std::optional<quill::testing::HttpsTestServer> server;
   platform::Runtime runtime{2, 2};
   Updates updates;
   FakeShell shell;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../updates/fakes.h"
+#include "support/update_fakes.h"
 #include "updates/updates.h"
 
 namespace quill::updates {

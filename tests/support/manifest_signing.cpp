@@ -1,4 +1,4 @@
-#include "signing.h"
+#include "support/manifest_signing.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""HTTPS test server for the manifest client and loader tests.
+"""The HTTPS server of the unit tests.
+
+https_server.py --host HOST [--port PORT] --cert CERT --key KEY --dir CONTROL [--root ROOT]
 
 Every request reads its answer from files in the control directory, so a test can change it
-between requests: "mode" (200, 204, 301, delayed, slow, long-length, long-chunked) and "body". Each
-request's path is appended to "requests". The chosen port is written to "port" once listening.
+between requests: "mode" and "body". The modes: "files" (the files under ROOT; the default when
+ROOT is given), 200, 204, 301, delayed, slow, long-length and long-chunked. Each request's path is
+appended to "requests". Prints "ready PORT" once it listens (PORT 0 lets the system choose).
 """
 import argparse
 import os
 import ssl
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 LONG_BODY_BYTES = 262_145
 
@@ -23,9 +26,13 @@ def read_control(directory, name, default):
         return default
 
 
-class Handler(BaseHTTPRequestHandler):
+class Handler(SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     log_lock = threading.Lock()
+
+    def __init__(self, request, client_address, server):
+        super().__init__(request, client_address, server,
+                         directory=server.root or server.control_dir)
 
     def log_message(self, *args):
         pass
@@ -35,7 +42,8 @@ class Handler(BaseHTTPRequestHandler):
         with Handler.log_lock:
             with open(os.path.join(directory, "requests"), "a") as log:
                 log.write(self.path + "\n")
-        mode = read_control(directory, "mode", b"200").decode().strip()
+        default_mode = b"files" if self.server.root else b"200"
+        mode = read_control(directory, "mode", default_mode).decode().strip()
         body = read_control(directory, "body", b"")
         try:
             getattr(self, "answer_" + mode.replace("-", "_"))(body)
@@ -49,6 +57,9 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.end_headers()
         self.wfile.write(body)
+
+    def answer_files(self, body):
+        super().do_GET()
 
     def answer_200(self, body):
         self.send_body(200, body)
@@ -93,21 +104,21 @@ class Handler(BaseHTTPRequestHandler):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
+    parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--dir", required=True)
+    parser.add_argument("--root")
     args = parser.parse_args()
 
-    server = ThreadingHTTPServer((args.host, 0), Handler)
+    server = ThreadingHTTPServer((args.host, args.port), Handler)
     server.daemon_threads = True
     server.control_dir = args.dir
+    server.root = args.root
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
-    port_file = os.path.join(args.dir, "port")
-    with open(port_file + ".new", "w") as f:
-        f.write(str(server.server_address[1]))
-    os.rename(port_file + ".new", port_file)
+    print(f"ready {server.server_address[1]}", flush=True)
     server.serve_forever()
 
 

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "command/calling_view.h"
-#include "https_test_server.h"
 #include "runtime_manifest/loader.h"
 #include "runtime_manifest/wallet_contracts.h"
-#include "signing.h"
+#include "support/https_server.h"
+#include "support/manifest_signing.h"
 
 namespace quill::runtime_manifest {
 namespace {

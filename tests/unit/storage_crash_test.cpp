@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "command_runner.h"
+#include "support/command_runner.h"
 
 namespace {
 

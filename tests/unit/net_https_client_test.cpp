@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "https_test_server.h"
 #include "net/https_client.h"
+#include "support/https_server.h"
 
 namespace quill::net {
 namespace {
