@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "support/temporary_directory.h"
 
 namespace quill::platform {
 namespace {
@@ -30,12 +30,8 @@ std::set<std::string> names_in(const fs::path& dir) {
 
 class AtomicFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "atomic-file-XXXXXX";
-    dir_ = mkdtemp(pattern.data());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  quill::testing::TemporaryDirectory temporary_;
+  const fs::path dir_ = temporary_.path();
 };
 
 TEST_F(AtomicFile, ReplacesTheTargetWithAnOwnerOnlyFile) {
@@ -78,8 +74,8 @@ TEST_F(AtomicFile, FailuresRemoveTheTemporaryAndKeepTheTarget) {
 }
 
 TEST(CreateMissingDirectories, CreatesParentsWithTheUmaskApplied) {
-  std::string pattern = ::testing::TempDir() + "directories-XXXXXX";
-  const fs::path root = mkdtemp(pattern.data());
+  quill::testing::TemporaryDirectory temporary;
+  const fs::path& root = temporary.path();
   struct Case {
     mode_t umask_value;
     fs::perms expected;
@@ -103,7 +99,6 @@ TEST(CreateMissingDirectories, CreatesParentsWithTheUmaskApplied) {
   std::ofstream(root / "file") << "x";
   EXPECT_FALSE(create_missing_directories(root / "file"));
   EXPECT_FALSE(create_missing_directories(root / "file" / "below"));
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/command_runner.h"
+#include "support/temporary_directory.h"
 
 namespace quill::storage {
 namespace {
@@ -190,14 +191,12 @@ class CredentialStore : public ::testing::Test {
     if (keyring_.locked())
       keyring_.unlock_with_password(std::getenv("QUILL_TEST_KEYRING_PASSWORD"));
     keyring_.remove_all_items();
-    std::string pattern = ::testing::TempDir() + "credential-store-XXXXXX";
-    data_ = mkdtemp(pattern.data());
     runner_.emplace(StorageLocation{data_, kService});
   }
-  void TearDown() override { fs::remove_all(data_); }
 
   Keyring keyring_;
-  fs::path data_;
+  quill::testing::TemporaryDirectory temporary_;
+  const fs::path data_ = temporary_.path();
   std::optional<CommandRunner> runner_;
 };
 
@@ -418,9 +417,8 @@ TEST_F(PromptedCredentialStore, LockedReadPromptsAndTheAnswerDecides) {
 
 // Run on a bus with no Secret Service and nothing to activate one.
 TEST(NoSecretService, EveryWalletKeyOperationFailsWithItsMessage) {
-  std::string pattern = ::testing::TempDir() + "no-secret-service-XXXXXX";
-  const fs::path data = mkdtemp(pattern.data());
-  CommandRunner storage{StorageLocation{data, kService}};
+  quill::testing::TemporaryDirectory data;
+  CommandRunner storage{StorageLocation{data.path(), kService}};
   run_steps(storage, {
                          {Step::get, kActive, "", kReadFailure},
                          {Step::get, kVault, "", kReadFailure},
@@ -431,7 +429,6 @@ TEST(NoSecretService, EveryWalletKeyOperationFailsWithItsMessage) {
                          {Step::set, kRecordKey, "{}", "ok"},
                          {Step::get, kRecordKey, "", "ok", "{}"},
                      });
-  fs::remove_all(data);
 }
 
 }  // namespace

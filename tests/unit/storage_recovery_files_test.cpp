@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "storage/recovery_files.h"
 #include "support/command_runner.h"
+#include "support/temporary_directory.h"
 
 namespace quill::storage {
 namespace {
@@ -43,19 +43,14 @@ std::set<std::string> names_in(const fs::path& dir) {
 
 class RecoveryFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "recovery-files-XXXXXX";
-    root_ = mkdtemp(pattern.data());
-    data_ = root_ / "share" / "com.quillmarket.desktop";
-    runner_.emplace(StorageLocation{data_, "com.quillmarket.desktop"});
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { runner_.emplace(StorageLocation{data_, "com.quillmarket.desktop"}); }
 
   fs::path recovery() const { return data_ / "recovery"; }
   fs::path record(const std::string& key = kKey) const { return recovery() / (key + ".json"); }
 
-  fs::path root_;
-  fs::path data_;
+  quill::testing::TemporaryDirectory temporary_;
+  const fs::path root_ = temporary_.path();
+  const fs::path data_ = root_ / "share" / "com.quillmarket.desktop";
   std::optional<CommandRunner> runner_;
 };
 
