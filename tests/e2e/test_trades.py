@@ -21,7 +21,7 @@ class Trades(unittest.TestCase):
             run.start()
             run.connect_new_wallet()
             # The wallet page's first load adopted the signed manifest (the real verifier took it).
-            run.wait_for_manifest()
+            run.desktop.wait_until(lambda: run.manifest_revision_on_disk() == 1, "the manifest to be cached")
 
             with self.subTest("revision-changed"):
                 self._revision_changed_mid_request(run)

@@ -119,24 +119,6 @@ class TradeRun(WalletRun):
         image = self.image()
         return image.near(image.width // 2, image.height // 2, MARKET_GREEN)
 
-    def wait_for_manifest(self, revision=1, timeout=300):
-        """Waits until the program has adopted and cached the manifest revision. The shell fetches
-        at most once a minute, so a fetch that failed on a loaded machine (it has 5 s) is tried
-        again only by a load after that: then a trade that the wallet refuses asks for one."""
-        deadline_at = time.monotonic() + timeout
-        asked = 0
-        while self.manifest_revision_on_disk() != revision:
-            if time.monotonic() > deadline_at:
-                raise AssertionError(f"the program did not cache manifest revision {revision}; "
-                                     f"it fetched at {self.cdn.fetches()}")
-            fetches = self.cdn.fetches()
-            if fetches and time.monotonic() > fetches[-1] + 61:
-                asked += 1
-                tag = f"manifest-load-{asked}"
-                self.send_trade(tag, buy_sealed(until=deadline(400)), MAX_ETH_IN)
-                self.outcome(tag)
-            time.sleep(0.1)
-
     def manifest_revision_on_disk(self):
         """The revision of the manifest the program has adopted and cached, if any."""
         path = os.path.join(self.desktop.home, ".local", "share", "com.quillmarket.desktop", "runtime-manifest.json")
