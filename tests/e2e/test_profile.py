@@ -3,9 +3,7 @@ runtime manifest on the CDN host and anvil as the chain, whose pool contract quo
 cash, identity, holdings and the portfolio value; each failing endpoint's own notice while the
 rest loads; closing the sheet ends its load. What the sheet shows is read as a screen reader
 reads it (AT-SPI), and its controls are clicked where that places them."""
-import base64
 import json
-import os
 import select
 import ssl
 import struct
@@ -14,29 +12,23 @@ import time
 import unittest
 import zlib
 
-from cryptography.hazmat.primitives.serialization import load_pem_private_key
-
-from tests.e2e.harness.accessibility import screen_elements, start_accessibility_bus
+from tests.e2e.harness import contracts
+from tests.e2e.harness.accessibility import screen_elements, screen_lines, start_accessibility_bus
 from tests.e2e.harness.servers import HttpsServer, Route
-from tests.e2e.harness.stack_files import hosts, stack_file
-from tests.e2e.harness.wallet import WalletRun
+from tests.e2e.harness.stack_files import hosts
+from tests.e2e.harness.trade_stack import TradeRun
 
 # anvil's second account.
 KEY = "0x59c6995e998f97a5a0044966f0945389dc9e86dae88c7a8412f4603b6b78690d"
 ADDRESS = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8"
 ETH = 10 ** 18
-RUNTIME = "packs-1"
-MARKET = "0x5FbDB2315678afecb367f032d93F642f64180aa3"
-CONTRACTS = {"market": MARKET.lower(), "factory": "0x" + "f1" * 20, "pot": "0x" + "f2" * 20,
-             "pool": "0x" + "50" * 20, "entropy": "0x" + "f3" * 20}
 TOKEN = "0x" + "ab" * 18 + "0102"
-QUOTE_SELL = "0xd98b2f5c"
-BASE = f"/api/quillmarket2/runtime/{RUNTIME}"
+# 2 ETH for a balance of two packs, each quoted as 100,000 tokens of 18 decimals.
+POOL_PRICE = 2 * ETH // 200_000
+QUOTE_SELL = contracts.compiled()["contracts"]["pool"]["selectors"]["quoteSell(address,uint256)"]
+BASE = f"/api/quillmarket2/runtime/{contracts.RUNTIME_ID}"
 QUERY = f"?owner={ADDRESS}&limit=100"
 PICTURE = "/quill/pictures/alice.png"
-
-REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-POOL_CODE = open(os.path.join(REPOSITORY, "tests", "web", "quote_pool.txt")).read().strip().splitlines()[-1]
 CONTROL_ROLES = ("page tab", "push button", "button")
 
 NOTICE_IDENTITY = "Profile identity unavailable."
@@ -58,21 +50,6 @@ def png(colour=(200, 120, 40), size=8):
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def signed_manifest():
-    """The runtime manifest naming the runtime's contracts, signed with the test stack's key."""
-    now = int(time.time())
-    runtime = {"id": RUNTIME, "policy": "v6-packs-v1", **CONTRACTS,
-               "codeHashes": {address: "0x" + f"{n + 1:064x}" for n, address in enumerate(CONTRACTS.values())}}
-    payload = json.dumps({"schema": "quillmarket.runtime-manifest.v1", "revision": 1, "issuedAt": now - 60,
-                          "expiresAt": now + 86400, "chainId": 4663, "sourceCommit": "ab" * 20,
-                          "runtimes": [runtime]}, separators=(",", ":"))
-    with open(stack_file("manifest.key.pem"), "rb") as pem:
-        key = load_pem_private_key(pem.read(), None)
-    signature = key.sign(b"quillmarket/runtime-manifest/v1\0" + payload.encode())
-    return json.dumps({"keyId": "quill-market-runtime-1", "payload": payload,
-                       "signature": base64.b64encode(signature).decode()}, separators=(",", ":"))
-
-
 def good_routes():
     """A named account with a picture, two pages of cards, a collected card and two sealed packs."""
     return {
@@ -81,7 +58,7 @@ def good_routes():
         PICTURE: Route(png(), "image/png", headers=CORS),
         "/utils/eth-to-usd": answer({"usd": "2000"}),
         "/api/quillmarket2/runtime/versions": answer({"versions": [
-            {"id": RUNTIME, "chainId": 4663, "market": MARKET, "retired": False},
+            {"id": contracts.RUNTIME_ID, "chainId": 4663, "market": contracts.address("market"), "retired": False},
             {"id": "retired-1", "chainId": 4663, "market": "0x" + "11" * 20, "retired": True}]}),
         f"{BASE}/claims{QUERY}": answer({"items": [
             {"id": "1", "state": "revealed", "payout": str(ETH // 2), "metadata": {"name": "Ember Fox"}}],
@@ -129,9 +106,7 @@ class Profile(unittest.TestCase):
         return screen_elements(self.run_.desktop)
 
     def lines(self):
-        """Every line of text the program shows; an element inside a text (a button in a line)
-        reads as the object replacement character, which is dropped."""
-        return [line.replace("\ufffc", "").strip() for text, *_ in self.elements() for line in text.split("\n")]
+        return screen_lines(self.run_.desktop)
 
     def wait_for_texts(self, *wanted, absent=(), timeout=120):
         """Waits until some line shows each text of `wanted` and none shows one of `absent`; gives
@@ -188,12 +163,9 @@ class Profile(unittest.TestCase):
 
     def test_profile_sheet_over_the_web_api_and_the_pool(self):
         routes = good_routes()
-        manifest = Route(signed_manifest(), "application/json")
-        with WalletRun("profile") as run, \
-                HttpsServer(hosts()["API_HOST"], routes) as api, \
-                HttpsServer(hosts()["CDN_HOST"], {"/quillchain/market/runtime-manifest/v1.json": manifest}):
+        with TradeRun("profile") as run, HttpsServer(hosts()["API_HOST"], routes) as api:
             self.run_, self.api = run, api
-            run.chain.rpc("anvil_setCode", [CONTRACTS["pool"], POOL_CODE])
+            contracts.set_pool_price(run.chain, TOKEN, POOL_PRICE)
             run.chain.rpc("anvil_setBalance", [ADDRESS, hex(3 * ETH // 2)])
             start_accessibility_bus(run.desktop)
             run.start()
@@ -215,7 +187,7 @@ class Profile(unittest.TestCase):
             self.assertEqual(len(self.quotes()), 1)
             # quoteSell(token, 2 packs at 100,000 tokens of 18 decimals) on the manifest's pool.
             call = json.loads(self.quotes()[0])["params"][0]
-            self.assertEqual(call["to"], CONTRACTS["pool"])
+            self.assertEqual(call["to"], contracts.address("pool"))
             self.assertEqual(call["data"], QUOTE_SELL + TOKEN[2:].rjust(64, "0") + f"{2 * 10 ** 23:064x}")
             run.shot("tab-wallet")
 

@@ -36,3 +36,9 @@ def screen_elements(desktop: Desktop, application="quillmarket"):
     if done.returncode != 0:
         raise AssertionError(f"reading the accessibility tree failed ({done.returncode}): {done.stderr}")
     return json.loads(done.stdout)
+
+
+def screen_lines(desktop: Desktop):
+    """Every line of text the program shows, in tree order; an element inside a text (a button in
+    a line) reads as the object replacement character, which is dropped."""
+    return [line.replace("\ufffc", "").strip() for text, *_ in screen_elements(desktop) for line in text.split("\n")]

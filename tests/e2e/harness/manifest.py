@@ -61,7 +61,8 @@ class ManifestRoute:
     def add(self, revision, runtimes=None):
         self.envelopes[revision] = envelope(revision, runtimes)
 
-    def serve(self, revision):
+    # Not serve(): the server hands a route with a serve method the request to answer itself.
+    def switch_to(self, revision):
         with self.lock:
             self.revision = revision
 
@@ -80,11 +81,11 @@ class ManifestHost(HttpsServer):
         self.manifest = ManifestRoute()
         self.manifest.add(1)
         self.manifest.add(2)
-        self.manifest.serve(1)
+        self.manifest.switch_to(1)
         super().__init__(hosts()["CDN_HOST"], {MANIFEST_PATH: self.manifest})
 
     def serve(self, revision):
-        self.manifest.serve(revision)
+        self.manifest.switch_to(revision)
 
     def fetches(self):
         return list(self.manifest.fetches)
