@@ -3,7 +3,7 @@ a session that ends between the record's write and the send."""
 import itertools
 import unittest
 
-from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, TransactionRun, transfer
+from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, TransactionTestCase, transfer
 from tests.e2e.harness.wallet import viem
 
 RETRY_TEXT = "Retry the exact original fields, fees and nonce. No new nonce is permitted."
@@ -12,29 +12,8 @@ SESSION_ENDED = {"code": 4001, "message": "Wallet session changed or expired. Tr
 amounts = itertools.count(2 * 10**15 + 1)
 
 
-class Recovery(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.wallet = TransactionRun("recovery").__enter__()
-        cls.wallet.start()
-        cls.chain = cls.wallet.chain
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wallet.__exit__(None, None, None)
-
-    def setUp(self):
-        self.chain.automine(True)
-        if self.chain.pool():
-            self.chain.mine()
-        record = self.wallet.record()
-        if record is not None:
-            self.wallet.acknowledge(record["hash"], "reset")
-        self.sent_before = len(self.chain.raw_sends())
-        self.count_before = self.chain.transaction_count(ACCOUNT)
-
-    def sent(self):
-        return self.chain.raw_sends()[self.sent_before:]
+class Recovery(TransactionTestCase):
+    run_name = "recovery"
 
     def dropped_transfer(self):
         """A transfer approved and answered, then lost from the pool before it was mined: its

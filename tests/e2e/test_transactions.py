@@ -5,7 +5,7 @@ import itertools
 import json
 import unittest
 
-from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, RECIPIENT, TransactionRun, transfer, unresolved
+from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, RECIPIENT, TransactionTestCase, transfer, unresolved
 from tests.e2e.harness.wallet import viem
 
 NETWORK = "Robinhood Chain"
@@ -35,32 +35,8 @@ def intent(value):
     return viem("keccakText", text=text)
 
 
-class Sending(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.wallet = TransactionRun("transactions").__enter__()
-        cls.wallet.start()
-        cls.chain = cls.wallet.chain
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wallet.__exit__(None, None, None)
-
-    def setUp(self):
-        # Each test starts with automine on, an empty pool and no record.
-        self.chain.automine(True)
-        if self.chain.pool():
-            self.chain.mine()
-        record = self.wallet.record()
-        if record is not None:
-            self.wallet.acknowledge(record["hash"], "reset")
-        self.assertIsNone(self.wallet.record())
-        self.sent_before = len(self.chain.raw_sends())
-        self.count_before = self.chain.transaction_count(ACCOUNT)
-
-    def sent(self):
-        """The signed transactions that reached the node since the test began."""
-        return self.chain.raw_sends()[self.sent_before:]
+class Sending(TransactionTestCase):
+    run_name = "transactions"
 
     def pending_transfer(self, value):
         """With automine off, a transfer approved and answered but left in the pool."""

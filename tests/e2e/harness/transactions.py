@@ -7,6 +7,7 @@ import queue
 import signal
 import subprocess
 import time
+import unittest
 
 from .keyring import store_item
 from .wallet import WalletRun
@@ -189,6 +190,37 @@ class TransactionRun(WalletRun):
         if self.process.poll() is None:
             os.kill(self.process.pid, signal.SIGKILL)
         self.process.wait(timeout=60)
+
+
+class TransactionTestCase(unittest.TestCase):
+    """One program run for the whole class (`run_name`); each test starts with automine on, an
+    empty pool and no record, and counts the sends and the account's nonce from there."""
+    run_name = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wallet = TransactionRun(cls.run_name).__enter__()
+        cls.wallet.start()
+        cls.chain = cls.wallet.chain
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wallet.__exit__(None, None, None)
+
+    def setUp(self):
+        self.chain.automine(True)
+        if self.chain.pool():
+            self.chain.mine()
+        record = self.wallet.record()
+        if record is not None:
+            self.wallet.acknowledge(record["hash"], "reset")
+        self.assertIsNone(self.wallet.record())
+        self.sent_before = len(self.chain.raw_sends())
+        self.count_before = self.chain.transaction_count(ACCOUNT)
+
+    def sent(self):
+        """The signed transactions that reached the node since the test began."""
+        return self.chain.raw_sends()[self.sent_before:]
 
 
 class RecordHold:
