@@ -110,7 +110,7 @@ class TradeRun(WalletRun):
         return int(self.chain.rpc("eth_getTransactionCount", [self.address, "latest"]), 16)
 
     def raw_sends(self):
-        return sum(1 for _, _, body in self.chain.bodies if b"eth_sendRawTransaction" in body)
+        return len(self.chain.raw_sends())
 
     def popover_requests(self):
         return len([c for c in self.wallet_commands("wallet_visible") if c["args"] == {"visible": True}])
