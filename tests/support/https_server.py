@@ -28,6 +28,9 @@ def read_control(directory, name, default):
 
 class Handler(SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out as two writes: without this, Nagle holds the second
+    # until the client's delayed ACK, some 40 ms on a kept-alive connection.
+    disable_nagle_algorithm = True
     log_lock = threading.Lock()
 
     def __init__(self, request, client_address, server):
