@@ -1,7 +1,7 @@
 // A JSON-RPC front on loopback before anvil: it forwards every call and logs the raw
-// transactions sent. `before_call(method)` is awaited before each call is forwarded. For
-// eth_sendRawTransaction, `on_send(raw)` runs once anvil has answered it, `lose_send_answer` cuts the
-// connection instead of answering and `answer_send(text)` replaces anvil's answer.
+// transactions sent. `before_call(method)` is awaited before each call is forwarded and
+// `answer_call(method, text)` replaces anvil's answer. For eth_sendRawTransaction, `on_send(raw)`
+// runs once anvil has answered it and `lose_send_answer` cuts the connection instead of answering.
 import { createServer } from 'node:http';
 import { after, afterEach, before, beforeEach } from 'node:test';
 
@@ -15,7 +15,7 @@ export async function start_chain_front(anvil_url) {
     before_call: null,
     on_send: null,
     lose_send_answer: false,
-    answer_send: null,
+    answer_call: null,
     url: '',
     close: () =>
       new Promise((resolve) => {
@@ -32,8 +32,8 @@ export async function start_chain_front(anvil_url) {
     await front.before_call?.(call.method);
     const answer = await fetch(anvil_url, { method: 'POST', headers: { 'content-type': 'application/json' }, body });
     let text = await answer.text();
+    if (front.answer_call) text = front.answer_call(call.method, text);
     if (sending) {
-      if (front.answer_send) text = front.answer_send(text);
       front.sent.push(call.params[0]);
       front.on_send?.(call.params[0]);
       if (front.lose_send_answer) {
@@ -80,7 +80,7 @@ export function chain_fixture() {
   });
   beforeEach(async () => {
     fixture.snapshot = await fixture.test.snapshot();
-    Object.assign(fixture.front, { sent: [], before_call: null, on_send: null, lose_send_answer: false, answer_send: null });
+    Object.assign(fixture.front, { sent: [], before_call: null, on_send: null, lose_send_answer: false, answer_call: null });
   });
   afterEach(() => fixture.restore());
   return fixture;

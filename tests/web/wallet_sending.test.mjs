@@ -328,7 +328,9 @@ describe('sending against anvil', () => {
         (fixture.front.before_call = async (method) => {
           if (method === 'eth_sendRawTransaction') await fixture.test.setBalance({ address: ADDRESS, value: 0n });
         }),
-      () => (fixture.front.answer_send = (text) => text.replace(/0x[0-9a-f]{64}/, `0x${'ab'.repeat(32)}`)),
+      () =>
+        (fixture.front.answer_call = (method, text) =>
+          method === 'eth_sendRawTransaction' ? text.replace(/0x[0-9a-f]{64}/, `0x${'ab'.repeat(32)}`) : text),
     ];
     for (const fault of faults) {
       const { provider, shell } = made();
@@ -336,7 +338,7 @@ describe('sending against anvil', () => {
       const error = await send(provider).catch((reason) => reason);
       const { hash } = stored(shell);
       assert.deepEqual({ code: error.code, message: error.message }, unresolved(hash));
-      Object.assign(fixture.front, { before_call: null, answer_send: null });
+      Object.assign(fixture.front, { before_call: null, answer_call: null });
       await fixture.restore();
     }
   });
@@ -352,6 +354,17 @@ describe('sending against anvil', () => {
     });
     await fixture.test.setBalance({ address: ADDRESS, value: cost });
     assert.match(await send(provider, transfer({ gas: '0x5208' })), /^0x[0-9a-f]{64}$/);
+  });
+
+  test('of the reads before the review, the first failure in their order is answered, however late', async () => {
+    const { provider } = made();
+    const refusal = (method) => JSON.stringify({ jsonrpc: '2.0', id: 1, error: { code: -32000, message: `${method} refused` } });
+    // The estimate fails last in time but first in order.
+    fixture.front.before_call = (method) => method === 'eth_estimateGas' && new Promise((done) => setTimeout(done, 200));
+    fixture.front.answer_call = (method, text) =>
+      ['eth_estimateGas', 'eth_getBalance'].includes(method) ? refusal(method) : text;
+    await assert.rejects(send(provider), { code: -32000, message: 'eth_estimateGas refused' });
+    assert.equal(fixture.front.sent.length, 0);
   });
 
   test('refusals before anything is signed: gas below the estimate, data too large for recovery', async () => {

@@ -106,6 +106,26 @@ async function reconcile_stored(request, transfer, intent, stored) {
   }
 }
 
+// The gas estimate, fees, balance and nonce are independent reads: they are made at once, since
+// each POST costs the page a connection of its own, and the caller awaits them in this order so
+// that the first failure in that order is the one answered.
+function read_before_review(client, address, transfer, replacing) {
+  const reads = {
+    estimate: read_quantity(client, 'eth_estimateGas', [
+      { from: address, to: transfer.to, value: hex_quantity(transfer.value), data: transfer.data },
+    ]),
+    fees: estimate_fees(client),
+    balance: read_quantity(client, 'eth_getBalance', [address, 'latest']),
+    nonce:
+      replacing === null
+        ? read_quantity(client, 'eth_getTransactionCount', [address, 'pending'])
+        : Promise.resolve(BigInt(replacing.nonce)),
+  };
+  // A read left unawaited behind an earlier failure is not an unhandled rejection.
+  for (const read of Object.values(reads)) read.catch(() => {});
+  return reads;
+}
+
 export async function send_transaction(request, params) {
   const { account, chain, client, guard, review, records } = request;
   const transfer = parse_transaction_request(params[0], account.address, chain.id);
@@ -122,24 +142,18 @@ export async function send_transaction(request, params) {
     replacing = settled.replacing;
   }
 
-  const estimate = await read_quantity(client, 'eth_estimateGas', [
-    { from: account.address, to: transfer.to, value: hex_quantity(transfer.value), data: transfer.data },
-  ]);
-  const gas = gas_limit(transfer.gas, estimate);
-  const fees = await estimate_fees(client);
+  const reads = read_before_review(client, account.address, transfer, replacing);
+  const gas = gas_limit(transfer.gas, await reads.estimate);
+  const fees = await reads.fees;
   if (fees === null) throw page_error('Could not estimate the network fee. Try again.');
   if (replacing !== null) {
     fees.maxFeePerGas = bump_fee(fees.maxFeePerGas, BigInt(replacing.maxFeePerGas));
     fees.maxPriorityFeePerGas = bump_fee(fees.maxPriorityFeePerGas, BigInt(replacing.maxPriorityFeePerGas));
   }
-  const balance = await read_quantity(client, 'eth_getBalance', [account.address, 'latest']);
-  if (balance < transfer.value + gas * fees.maxFeePerGas) {
+  if ((await reads.balance) < transfer.value + gas * fees.maxFeePerGas) {
     throw page_error('Add ETH on this network to cover the amount and network fee.');
   }
-  const nonce =
-    replacing === null
-      ? await read_quantity(client, 'eth_getTransactionCount', [account.address, 'pending'])
-      : BigInt(replacing.nonce);
+  const nonce = await reads.nonce;
 
   await review(
     replacing === null
