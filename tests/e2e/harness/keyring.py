@@ -8,9 +8,18 @@ PASSWORD = "test"
 LOGIN = "/org/freedesktop/secrets/collection/login"
 
 
-def _gdbus(desktop, *args):
-    return subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", *args],
+def _gdbus(desktop, *args, destination="org.freedesktop.secrets"):
+    return subprocess.run(["gdbus", "call", "--session", "--dest", destination, *args],
                           env=desktop.env(), capture_output=True, text=True, timeout=60)
+
+
+def _service_running(desktop):
+    """Asks the bus, which starts nothing: a call to the service before the daemon has taken its
+    name would have the bus start a second, locked daemon that can win the name."""
+    reply = _gdbus(desktop, "--object-path", "/org/freedesktop/DBus", "--method",
+                   "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets",
+                   destination="org.freedesktop.DBus")
+    return reply.returncode == 0 and "true" in reply.stdout
 
 
 def start_keyring(desktop):
@@ -22,7 +31,7 @@ def start_keyring(desktop):
                    input=PASSWORD, env=desktop.env(), capture_output=True, text=True, check=True, timeout=60)
     deadline = time.time() + 60
     while time.time() < deadline:
-        if locked(desktop) is False:
+        if _service_running(desktop) and locked(desktop) is False:
             return
         time.sleep(0.2)
     raise RuntimeError("the keyring did not unlock")
