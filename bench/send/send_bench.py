@@ -1,7 +1,8 @@
 """An approved eth_sendTransaction of a plain transfer through the whole program, timed from the
-approval (the Return key on the review's "Approve") to the market page's answer, against the same
-signed send made with viem in node straight to the same anvil, in one run. The program's time
-includes the record write with its two fsyncs. Run from the repository root:
+approval (the page's context read right after the Return key on the review's "Approve") to the
+market page's answer, against the same signed send made with viem in node straight to the same
+anvil, in one run. The program's time includes the record write with its two fsyncs. The key
+press itself (xdotool's start and the X event) is reported apart. Run from the repository root:
 
     QUILL_BUILD_DIR=build/test tests/e2e/run_isolated.sh -m bench.send.send_bench [rounds]
 """
@@ -39,9 +40,9 @@ def program_round(run, value):
     result = next(t for t in at["wallet_result"] if t >= record_write)
     run.acknowledge(transaction_hash)
     return {
-        "total": answer["at"] / 1000 - pressed,
-        "key press to the approval's context read": approval_context - pressed,
-        "approval to the record write (context, account, signing)": record_write - approval_context,
+        "total": answer["at"] / 1000 - approval_context,
+        "key press to the approval's context read (not counted)": approval_context - pressed,
+        "the approval's context read to the record write (account, signing)": record_write - approval_context,
         "record write and the send's request to the front": fault.received_at - record_write,
         "front and anvil": fault.forwarded_at - fault.received_at,
         "answer to wallet_result": result - fault.forwarded_at,
