@@ -6,7 +6,8 @@
   page's popover request (`wallet_visible`) and to its home screen being drawn (the screen's
   `wallet_protection`), on the test build's command log's monotonic clock;
 - `eth_blockNumber` forwarded through the page to anvil, against the same call from node with
-  viem on the same endpoint;
+  viem on the same endpoint, and against a bare POST of it from the market page: WebKit's network
+  stack opens a new connection for every POST, which node's kept-alive one does not;
 - the size of wallet.js against all of viem bundled by esbuild.
 
 Run from the repository root (the test build, as root):
@@ -129,8 +130,9 @@ def main():
         warm = [warm_open(run, f"warm-{i}") for i in range(OPENS)]
         bare = in_page(run, "bare", "bench_round_trip", ROUNDS)
         forwarded = in_page(run, "forwarded", "eth_blockNumber", READS)
-        direct = node("direct_read.mjs", f"https://{hosts()['CHAIN_HOST']}/", str(READS),
-                      NODE_EXTRA_CA_CERTS=stack_file("tls.crt"))
+        chain_url = f"https://{hosts()['CHAIN_HOST']}/"
+        page_post = in_page(run, "page-post", "bench_page_post", READS, params=[chain_url])
+        direct = node("direct_read.mjs", chain_url, str(READS), NODE_EXTRA_CA_CERTS=stack_file("tls.crt"))
         run.stop()
     sizes = node("sizes.mjs", os.path.join(build_dir(), "dist", "wallet.js"))
 
@@ -144,6 +146,8 @@ def main():
           f"(median of {OPENS}), {to_drawn / bare:.1f}x bare (target at most 10x)")
     print(f"eth_blockNumber through the page: {forwarded:.2f} ms, from node with viem: {direct:.2f} ms "
           f"(means of {READS}); {forwarded - direct:+.2f} ms (target at most +2 ms)")
+    print(f"  a bare POST of it from the market page: {page_post:.2f} ms, so the bridge, the wallet page "
+          f"and viem add {forwarded - page_post:+.2f} ms to what any page here pays for the request")
     wallet, viem = sizes["wallet"], sizes["viem"]
     print(f"wallet.js: {wallet['raw']} bytes, {wallet['brotli']} brotli; all of viem ({viem['entries']} "
           f"entries): {viem['raw']} bytes, {viem['brotli']} brotli "
