@@ -98,6 +98,9 @@ test('the entropy fee is read from the chain at the time of the trade', async ()
   await set_code(chain.client, runtime.entropy, code);
   const rehashed = { ...runtime, codeHashes: { ...runtime.codeHashes, [runtime.entropy]: viem.keccak256(code) } };
   assert.equal(await verify(open, [rehashed]), false);
+  // Code that answers no fee: the failed fee read is no failure once a code has not matched.
+  await set_code(chain.client, runtime.entropy, '0x6002');
+  assert.equal(await verify(open, [runtime]), false);
 });
 
 test('a failed chain read rejects', async () => {

@@ -107,11 +107,18 @@ export async function verify_trade(transaction, address, review, client, cache, 
   const { to, value, data } = parse_transaction_request(transaction, address, ROBINHOOD_CHAIN_ID);
   const runtime = market_of(runtimes, to);
   if (!network_fee_within_cap(review)) return false;
+  const { functionName, args } = decode_trade_data(data);
+  // Each read from the page is a connection of its own, so the fee is read beside the codes; a
+  // failed fee read counts only once the codes have matched.
+  const fee_read =
+    functionName === 'buySealed'
+      ? null
+      : client.readContract({ address: runtime.entropy, abi: entropy_fee_abi, functionName: 'fee' });
+  fee_read?.catch(() => {});
   const matches = await Promise.all(CODE_CONTRACTS.map((field) => code_matches(runtime, field, client, cache)));
   if (matches.includes(false)) return false;
-  const { functionName, args } = decode_trade_data(data);
   if (functionName === 'buySealed') return value === args[2];
-  const fee = await client.readContract({ address: runtime.entropy, abi: entropy_fee_abi, functionName: 'fee' });
+  const fee = await fee_read;
   if (fee > auto_approve_fee_cap) return false;
   return functionName === 'buyAndOpen' ? value === args[2] + fee : value === fee;
 }
