@@ -5,13 +5,13 @@ import http.client
 import json
 import os
 import re
-import ssl
 import subprocess
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 
-from .stack_files import hosts, stack_file
+from .servers import TlsServer
+from .stack_files import hosts
 
 REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 ANVIL = os.path.join(REPOSITORY, "web", "node_modules", "@foundry-rs", "anvil-linux-amd64", "bin", "anvil")
@@ -239,8 +239,4 @@ def _front(chain):
         do_OPTIONS = _pass_through
         do_GET = _pass_through
 
-    server = ThreadingHTTPServer((chain.host, 443), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(stack_file("tls.crt"), stack_file("tls.key"))
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    return server
+    return TlsServer((chain.host, 443), Handler)

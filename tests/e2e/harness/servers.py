@@ -16,6 +16,28 @@ class Route:
         self.headers = headers or {}
 
 
+class TlsServer(ThreadingHTTPServer):
+    """A threading HTTPS server with the test stack's certificate. WebKit opens a new connection
+    for every POST, so a page's burst of POSTs is a burst of handshakes: each runs on its
+    connection's own thread, behind a long listen queue. On the accept loop, behind a queue of
+    five, such a burst lost POSTs under load."""
+
+    request_queue_size = 128
+
+    def __init__(self, address, handler):
+        super().__init__(address, handler)
+        self.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        self.tls.load_cert_chain(stack_file("tls.crt"), stack_file("tls.key"))
+
+    def finish_request(self, request, client_address):
+        try:
+            connection = self.tls.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        with connection:
+            super().finish_request(connection, client_address)
+
+
 class HttpsServer:
     """Serves fixed routes and collects what pages POST to /__result. A route is found by the whole
     path with its query first, then by the path alone; a route with a `serve(handler)` method
@@ -68,10 +90,7 @@ class HttpsServer:
                 self.end_headers()
                 self.wfile.write(body)
 
-        self.httpd = ThreadingHTTPServer((host, port), Handler)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(stack_file("tls.crt"), stack_file("tls.key"))
-        self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+        self.httpd = TlsServer((host, port), Handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
     def __enter__(self):
