@@ -190,9 +190,6 @@ def _wait_until_mined(chain, body, data):
 def _front(chain):
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
-        # Headers and body go out as two writes: without this, Nagle holds the second
-        # until the client's delayed ACK, some 40 ms on a kept-alive connection.
-        disable_nagle_algorithm = True
 
         def log_message(self, *args):
             pass

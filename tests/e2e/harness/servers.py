@@ -1,6 +1,7 @@
 """HTTPS servers of the test stack: each listens on port 443 of one loopback test host."""
 import json
 import queue
+import socket
 import ssl
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -20,7 +21,9 @@ class TlsServer(ThreadingHTTPServer):
     """A threading HTTPS server with the test stack's certificate. WebKit opens a new connection
     for every POST, so a page's burst of POSTs is a burst of handshakes: each runs on its
     connection's own thread, behind a long listen queue. On the accept loop, behind a queue of
-    five, such a burst lost POSTs under load."""
+    five, such a burst lost POSTs under load. Handlers send headers and body as two writes, so
+    Nagle is off: it held the body until the client's delayed ACK, some 40 ms on a kept-alive
+    connection."""
 
     request_queue_size = 128
 
@@ -30,6 +33,7 @@ class TlsServer(ThreadingHTTPServer):
         self.tls.load_cert_chain(stack_file("tls.crt"), stack_file("tls.key"))
 
     def finish_request(self, request, client_address):
+        request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             connection = self.tls.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError):
@@ -53,9 +57,6 @@ class HttpsServer:
 
         class Handler(BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
-            # Headers and body go out as two writes: without this, Nagle holds the second
-            # until the client's delayed ACK, some 40 ms on a kept-alive connection.
-            disable_nagle_algorithm = True
 
             def log_message(self, *args):
                 pass
