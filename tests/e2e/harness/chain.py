@@ -33,18 +33,24 @@ class Chain:
         self.automining = True
 
     def __enter__(self):
+        self.front = None
         self.anvil = subprocess.Popen(
             [ANVIL, "--host", "127.0.0.1", "--port", "0", "--chain-id", str(CHAIN_ID)],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.port = self._wait_for_port()
-        threading.Thread(target=self.anvil.stdout.read, daemon=True).start()
-        self.front = _front(self)
+        try:
+            self.port = self._wait_for_port()
+            threading.Thread(target=self.anvil.stdout.read, daemon=True).start()
+            self.front = _front(self)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
         threading.Thread(target=self.front.serve_forever, daemon=True).start()
         return self
 
     def __exit__(self, *exc):
-        self.front.shutdown()
-        self.front.server_close()
+        if self.front is not None:
+            self.front.shutdown()
+            self.front.server_close()
         self.anvil.terminate()
         self.anvil.wait(timeout=30)
 

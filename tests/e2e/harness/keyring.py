@@ -27,8 +27,13 @@ def start_keyring(desktop):
     runtime = os.path.join(desktop.home, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     desktop.extra_env["XDG_RUNTIME_DIR"] = runtime
-    subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--replace", "--daemonize"],
-                   input=PASSWORD, env=desktop.env(), capture_output=True, text=True, check=True, timeout=60)
+    # In the foreground, so that the desktop ends it with everything else it started.
+    daemon = subprocess.Popen(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--replace", "--foreground"],
+                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              env=desktop.env(), text=True)
+    desktop.processes.append(daemon)
+    daemon.stdin.write(PASSWORD)
+    daemon.stdin.close()
     deadline = time.time() + 60
     while time.time() < deadline:
         if _service_running(desktop) and locked(desktop) is False:

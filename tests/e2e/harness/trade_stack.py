@@ -49,22 +49,11 @@ class TradeRun(WalletRun):
         self.serve_manifest = serve_manifest
         self.cdn = None
 
-    def __enter__(self):
-        super().__enter__()
-        try:
-            contracts.deploy(self.chain)
-            contracts.set_entropy_fee(self.chain, ENTROPY_FEE)
-            if self.serve_manifest:
-                self.cdn = ManifestHost().__enter__()
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        if self.cdn is not None:
-            self.cdn.__exit__(*exc)
-        super().__exit__(*exc)
+    def set_up(self, started):
+        contracts.deploy(self.chain)
+        contracts.set_entropy_fee(self.chain, ENTROPY_FEE)
+        if self.serve_manifest:
+            self.cdn = started.enter_context(ManifestHost())
 
     def connect_new_wallet(self):
         """Creates a wallet in the home dialog (Return, then Return past the backup), connects it and

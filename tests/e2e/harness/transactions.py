@@ -49,11 +49,9 @@ class TransactionRun(WalletRun):
     def outcome(self, tag, timeout=120):
         return super().outcome(self.tags.get(tag, tag), timeout)
 
-    def __enter__(self):
-        super().__enter__()
+    def set_up(self, started):
         store_item(self.desktop, "quillmarket.wallet.v1", json.dumps({"kind": "mnemonic", "value": PHRASE}))
         store_item(self.desktop, "quillmarket.wallet.active.v1", "1")
-        return self
 
     def start(self, **extra_env):
         """Starts the program and waits until its wallet page has registered: on a loaded machine
@@ -199,13 +197,10 @@ class TransactionTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.wallet = TransactionRun(cls.run_name).__enter__()
+        # A class whose set-up fails gets no tearDownClass; a class context is ended either way.
+        cls.wallet = cls.enterClassContext(TransactionRun(cls.run_name))
         cls.wallet.start()
         cls.chain = cls.wallet.chain
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.wallet.__exit__(None, None, None)
 
     def setUp(self):
         self.chain.automine(True)

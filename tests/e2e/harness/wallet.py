@@ -1,6 +1,7 @@
 """The real wallet page driven as a user would: a market page that sends the requests a test
 queues, the program with gnome-keyring and the chain, real X keys and clicks, and the test build's
 log of every command the shell received."""
+import contextlib
 import json
 import os
 import queue
@@ -64,19 +65,25 @@ class WalletRun:
         self.log_start = 0
 
     def __enter__(self):
-        self.chain = Chain().__enter__()
-        self.market = HttpsServer(hosts()["MARKET_HOST"], {
-            "/market": Route(self.market_page), "/__next": self.requests}).__enter__()
-        self.desktop = Desktop().__enter__()
-        # A key held past the repeat delay on a loaded machine would type twice.
-        subprocess.run(["xset", "r", "off"], env=self.desktop.env(), check=True, timeout=30)
-        start_keyring(self.desktop)
+        # What is started stays started only once every step has passed: a failing step ends
+        # everything before it.
+        with contextlib.ExitStack() as started:
+            self.chain = started.enter_context(Chain())
+            self.market = started.enter_context(HttpsServer(hosts()["MARKET_HOST"], {
+                "/market": Route(self.market_page), "/__next": self.requests}))
+            self.desktop = started.enter_context(Desktop())
+            # A key held past the repeat delay on a loaded machine would type twice.
+            subprocess.run(["xset", "r", "off"], env=self.desktop.env(), check=True, timeout=30)
+            start_keyring(self.desktop)
+            self.set_up(started)
+            self._started = started.pop_all()
         return self
 
+    def set_up(self, started):
+        """A kind of run's own set-up steps, after the stack stands; `started` takes what they start."""
+
     def __exit__(self, *exc):
-        self.desktop.__exit__(*exc)
-        self.market.__exit__(*exc)
-        self.chain.__exit__(*exc)
+        self._started.__exit__(*exc)
 
     # The program
 
