@@ -123,7 +123,7 @@ def main():
     with open(os.path.join(HERE, "market.html")) as page:
         market_page = page.read()
     with WalletRun("bench", market_page=market_page) as run:
-        run.start()
+        run.start(registered=False)
         image = run.image()
         probe = PixelProbe(run.desktop.display, run.window)
         cold = cold_open(run, probe, (image.width // 2, image.height // 2))

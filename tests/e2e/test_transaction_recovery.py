@@ -95,7 +95,7 @@ class Recovery(TransactionTestCase):
                     self.count_before += 1
                 stored = self.wallet.record_text()
                 failures = len(self.wallet.wallet_failures())
-                hold = self.wallet.hold("after")
+                hold = self.wallet.hold("recovery-after")
                 mark = self.wallet.visibility_calls()
                 self.wallet.send("ended", "eth_sendTransaction", transfer(next(amounts)))
                 if previous:

@@ -62,7 +62,7 @@ class Session(unittest.TestCase):
             # A locked keyring: the page cannot read its marker, shows "Wallet unavailable" and
             # never registers, so the market's request ends on the broker's side.
             lock_keyring(run.desktop)
-            run.start()
+            run.start(registered=False)
             run.send("unavailable", "eth_requestAccounts")
             run.wait_for_command("wallet_visible", {"visible": True})
             run.wait_for_popover()

@@ -39,9 +39,9 @@ class CrashSends:
         tag = f"crash-{len(self.rows)}"
         hold = fault = None
         if point == BEFORE_WRITE:
-            hold = run.hold("before")
+            hold = run.hold("recovery-before")
         elif point == BETWEEN_WRITE_AND_SEND:
-            hold = run.hold("after")
+            hold = run.hold("recovery-after")
         elif point == AFTER_SEND:
             fault = chain.fault_next_send("hold")
         elif point == BEFORE_ANSWER:

@@ -1,6 +1,6 @@
 """Transactions through the real wallet page: a wallet already stored in the keyring (anvil's
 first development account, funded), transfers sent from the market page, reviews approved or
-rejected with real keys, the account's recovery record file, and holds of the record's write."""
+rejected with real keys, and the account's recovery record file."""
 import json
 import os
 import queue
@@ -53,16 +53,6 @@ class TransactionRun(WalletRun):
         store_item(self.desktop, "quillmarket.wallet.v1", json.dumps({"kind": "mnemonic", "value": PHRASE}))
         store_item(self.desktop, "quillmarket.wallet.active.v1", "1")
 
-    def start(self, **extra_env):
-        """Starts the program and waits until its wallet page has registered: on a loaded machine
-        the page's first start can outlast the broker's wait for it, which would fail the test's
-        first request."""
-        super().start(**extra_env)
-        after = len(self.wallet_commands("wallet_ready"))
-        self.send("wake", "eth_accounts")
-        self.wait_for_command("wallet_ready", after=after)
-        self.outcome("wake")
-
     def value(self, tag):
         """The answer of `tag`, which must not have failed."""
         outcome = self.outcome(tag)
@@ -71,9 +61,6 @@ class TransactionRun(WalletRun):
         return outcome["value"]
 
     # The data directory
-
-    def data_path(self, *parts):
-        return os.path.join(self.desktop.home, ".local", "share", "com.quillmarket.desktop", *parts)
 
     def record_path(self):
         return self.data_path("recovery", f"quillmarket.broadcast.v1.4663.{ACCOUNT.lower()}.json")
@@ -88,10 +75,6 @@ class TransactionRun(WalletRun):
     def record(self):
         text = self.record_text()
         return None if text is None else json.loads(text)
-
-    def hold(self, point):
-        """Arms a hold of the next record write ("before" or "after" the write)."""
-        return RecordHold(self, point)
 
     # Requests
 
@@ -216,32 +199,3 @@ class TransactionTestCase(unittest.TestCase):
     def sent(self):
         """The signed transactions that reached the node since the test began."""
         return self.chain.raw_sends()[self.sent_before:]
-
-
-class RecordHold:
-    """A hold of the program's next write of a recovery record, before or after the write (the test
-    build's hook in storage_set): held() once the write stands there, release() lets it go on."""
-
-    def __init__(self, run, point):
-        directory = run.data_path("test-holds")
-        os.makedirs(directory, exist_ok=True)
-        self.armed = os.path.join(directory, f"recovery-{point}")
-        self.desktop = run.desktop
-        with open(self.armed, "w"):
-            pass
-
-    def wait_held(self, timeout=120):
-        self.desktop.wait_until(lambda: os.path.exists(self.armed + ".held"), "the record write held", timeout)
-
-    def release(self):
-        with open(self.armed + ".release", "w"):
-            pass
-        self.desktop.wait_until(lambda: not os.path.exists(self.armed + ".held"), "the record write let go")
-
-    def clear(self):
-        """After the program was killed at the hold: nothing is left armed or held."""
-        for suffix in ("", ".held", ".release"):
-            try:
-                os.remove(self.armed + suffix)
-            except FileNotFoundError:
-                pass

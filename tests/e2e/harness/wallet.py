@@ -6,6 +6,7 @@ import json
 import os
 import queue
 import subprocess
+import sys
 import time
 
 from .chain import Chain
@@ -15,6 +16,7 @@ from .keyring import start_keyring
 from .pixels import WindowImage
 from .servers import HttpsServer, Route
 from .stack_files import build_dir, hosts
+from .storage_hold import StorageHold
 
 MARKET_GREEN = (34, 170, 102)
 # The well-known development phrase and anvil's second account's key, with their addresses.
@@ -87,7 +89,10 @@ class WalletRun:
 
     # The program
 
-    def start(self, **extra_env):
+    def start(self, registered=True, **extra_env):
+        """Starts the program and, unless `registered` is false, waits until its wallet page has
+        registered, through a read-only request that creates the page: a test's own first request
+        then meets a page that answers it."""
         self.outcomes.pop("ready", None)
         self.log_start = len(self.commands())
         self.process = self.desktop.start_program(**extra_env)
@@ -95,6 +100,24 @@ class WalletRun:
         self.window = self.desktop.wait_for_window()
         self.desktop.xdotool("windowactivate", "--sync", self.window)
         self.outcome("ready")
+        if registered:
+            self.wait_registered()
+
+    def wait_registered(self):
+        self.send("wake", "eth_accounts")
+        self.wait_for_command("wallet_ready")
+        woken = self.outcome("wake")
+        if "error" in woken:
+            # The page's start-up outlasted the broker's wait for it (a loaded machine): said, not hidden.
+            print(f"{self.name}: the page registered only after the first request ended with {woken['error']}",
+                  file=sys.stderr)
+
+    def hold(self, name):
+        """Arms a hold of the program's next storage command of that name (harness.storage_hold)."""
+        return StorageHold(self, name)
+
+    def data_path(self, *parts):
+        return os.path.join(self.desktop.home, ".local", "share", "com.quillmarket.desktop", *parts)
 
     def stop(self):
         """Quits as a user does: the window manager closes the window (alt+F4)."""
@@ -115,6 +138,15 @@ class WalletRun:
             self.outcomes[result.pop("tag")] = result
         return self.outcomes.pop(tag)
 
+    def _take_outcomes(self):
+        """Keeps what the market page has posted, without waiting."""
+        while True:
+            try:
+                result = self.market.results.get_nowait()
+            except queue.Empty:
+                return
+            self.outcomes[result.pop("tag")] = result
+
     def request(self, tag, method, params=()):
         self.send(tag, method, params)
         return self.outcome(tag)
@@ -125,9 +157,8 @@ class WalletRun:
     # What the shell received
 
     def _test_log(self, name):
-        path = os.path.join(self.desktop.home, ".local", "share", "com.quillmarket.desktop", name)
         try:
-            with open(path) as log:
+            with open(self.data_path(name)) as log:
                 return [json.loads(line) for line in log]
         except FileNotFoundError:
             return []
@@ -158,7 +189,13 @@ class WalletRun:
             time.sleep(0.05)
         seen = [(c["view"], c["command"]) for c in self.commands()[self.log_start:]]
         self.shot("timed-out")
-        raise AssertionError(f"the wallet page did not send {name} {args} within {timeout} s; the shell got {seen}")
+        # A request that failed (the broker's wait for the page ran out, say) is told apart from
+        # one that is still waiting.
+        self._take_outcomes()
+        failed = {tag: outcome["error"] for tag, outcome in self.outcomes.items() if "error" in outcome}
+        answers = f"the market's requests failed: {failed}" if failed else "no request of the market failed"
+        raise AssertionError(f"the wallet page did not send {name} {args} within {timeout} s; {answers}; "
+                             f"the shell got {seen}")
 
     def screens_drawn(self):
         # Every screen turns content protection off as it is drawn.

@@ -1,4 +1,4 @@
-#include "main/test_recovery_hold.h"
+#include "main/test_storage_hold.h"
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +11,7 @@ namespace quill::commands {
 namespace {
 
 constexpr std::string_view kRecordPrefix = "quillmarket.broadcast.";
+constexpr std::string_view kVaultKey = "quillmarket.wallet.v1";
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 constexpr auto kHoldLimit = std::chrono::minutes(10);
 
@@ -33,13 +34,25 @@ void hold_if_armed(const char* name) {
   std::filesystem::remove(held, error);
 }
 
+// The hold's name for a command on `key` at `point`, or null where nothing is held.
+const char* hold_name(const std::string& key, StorageHoldPoint point) {
+  switch (point) {
+    case StorageHoldPoint::before_read:
+      return key == kVaultKey ? "vault-read" : nullptr;
+    case StorageHoldPoint::before_write:
+      return key.starts_with(kRecordPrefix) ? "recovery-before" : nullptr;
+    case StorageHoldPoint::after_write:
+      return key.starts_with(kRecordPrefix) ? "recovery-after" : nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-asio::awaitable<void> hold_recovery_write(platform::Runtime& runtime, const std::string& key,
-                                          RecoveryHoldPoint point) {
-  if (!key.starts_with(kRecordPrefix)) co_return;
-  const char* name =
-      point == RecoveryHoldPoint::before_write ? "recovery-before" : "recovery-after";
+asio::awaitable<void> hold_storage_command(platform::Runtime& runtime, const std::string& key,
+                                           StorageHoldPoint point) {
+  const char* name = hold_name(key, point);
+  if (name == nullptr) co_return;
   co_await runtime.run_blocking([name] { hold_if_armed(name); });
 }
 
