@@ -51,8 +51,8 @@ class Funding:
 
     def serve(self, handler):
         account = urllib.parse.parse_qs(urllib.parse.urlsplit(handler.path).query).get("account", [""])[0]
-        self.chain.rpc("anvil_setBalance", [account, hex(FUNDS)])
-        handler._send(204, b"", "text/plain")
+        refused = "error" in self.chain.rpc_reply("anvil_setBalance", [account, hex(FUNDS)])
+        handler._send(400 if refused else 204, b"", "text/plain")
 
 
 def market_page():
@@ -70,8 +70,9 @@ def run(close_when_loaded):
         stack.enter_context(ManifestHost())
         market = stack.enter_context(HttpsServer(hosts()["MARKET_HOST"], {
             "/market": Route(market_page()), "/__fund": Funding(chain)}))
-        desktop = stack.enter_context(UserDisplay() if os.environ.get("DISPLAY") else Desktop())
-        if "DISPLAY" not in os.environ:
+        on_xvfb = not os.environ.get("DISPLAY")
+        desktop = stack.enter_context(Desktop() if on_xvfb else UserDisplay())
+        if on_xvfb:
             print(f"No DISPLAY is set: the window opens on Xvfb, display {desktop.display} "
                   f"(DISPLAY={desktop.display} import -window root shot.png takes a screenshot).", flush=True)
         start_keyring(desktop)
