@@ -8,7 +8,7 @@ if [ "${1:-}" = "--local" ]; then
   scripts/install-deps.sh --with-tests
   cmake --preset test
   cmake --build build/test -j"$(nproc)" --target quillmarket quill_test_contracts
-  QUILL_BUILD_DIR=build/test PYTHONDONTWRITEBYTECODE=1 exec tests/e2e/run_isolated.sh -m tests.e2e.run_local
+  QUILL_BUILD_DIR=build/test PYTHONDONTWRITEBYTECODE=1 exec tests/support/run_isolated.sh python3 -m tests.e2e.run_local
 fi
 scripts/install-deps.sh
 cmake --preset default -DQUILL_TESTS=OFF

@@ -2,11 +2,11 @@
 market page of fixtures/run_local, with a button for each kind of wallet request, anvil with the
 test market's contracts and its signed runtime manifest, and gnome-keyring on the run's private
 bus. The window opens on the user's display when DISPLAY is set, else on Xvfb. Everything it
-started is stopped when the window closes, on Ctrl+C, or when a step of the set-up fails.
+started is stopped when the window closes, on Ctrl+C or a kill, or when a step of the set-up fails.
 
-Run inside tests/e2e/run_isolated.sh, as root, like the tests:
+Run in a network namespace of its own, as root, like the tests:
 
-    QUILL_BUILD_DIR=build/test tests/e2e/run_isolated.sh -m tests.e2e.run_local
+    QUILL_BUILD_DIR=build/test tests/support/run_isolated.sh python3 -m tests.e2e.run_local
 """
 import argparse
 import contextlib
@@ -23,6 +23,7 @@ from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.keyring import start_keyring
 from tests.e2e.harness.manifest import ManifestHost
 from tests.e2e.harness.servers import HttpsServer, Route
+from tests.e2e.harness.session_bus import SessionBus
 from tests.e2e.harness.stack_files import hosts
 from tests.e2e.harness.trade_stack import DROP_ID, ENTROPY_FEE, MAX_ETH_IN
 from tests.e2e.harness.transactions import RECIPIENT
@@ -70,6 +71,9 @@ def run(close_when_loaded):
         stack.enter_context(ManifestHost())
         market = stack.enter_context(HttpsServer(hosts()["MARKET_HOST"], {
             "/market": Route(market_page()), "/__fund": Funding(chain)}))
+        # Every process the run starts from here on, the program last, is on this bus, never the
+        # user's; entered before the desktop, it outlives the program.
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = stack.enter_context(SessionBus()).address
         on_xvfb = not os.environ.get("DISPLAY")
         desktop = stack.enter_context(Desktop() if on_xvfb else UserDisplay())
         if on_xvfb:
