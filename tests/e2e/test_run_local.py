@@ -1,6 +1,6 @@
 """`scripts/run.sh --local`'s run of the test build on the local test stack (run_local.py): however
-it ends (its window closed, Ctrl+C, a kill, a set-up step that fails part-way), it stops everything
-it started and leaves no process behind."""
+it ends (its window closed, Ctrl+C, a kill, its terminal closed, a set-up step that fails part-way),
+it stops everything it started and leaves no process behind."""
 import ctypes
 import os
 import re
@@ -72,6 +72,8 @@ class RunLocal(unittest.TestCase):
             ("window-closed", None, None, 0, ON_XVFB),
             ("ctrl-c", None, lambda process: os.killpg(process.pid, signal.SIGINT), 130, ON_XVFB),
             ("killed", None, lambda process: process.terminate(), 128 + signal.SIGTERM, ON_XVFB),
+            ("terminal-closed", None, lambda process: os.killpg(process.pid, signal.SIGHUP), 128 + signal.SIGHUP,
+             ON_XVFB),
             # A display the run cannot reach fails the set-up after anvil and the servers started.
             ("unreachable-display", ":9999", None, 1, r"cannot open the display :9999"),
         )
