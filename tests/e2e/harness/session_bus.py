@@ -1,0 +1,20 @@
+"""A private D-Bus session bus owned by the run that starts it, for a run that is not wrapped in
+dbus-run-session: the bus then ends with the run's own clean-up, whichever way the run ends."""
+import subprocess
+
+
+class SessionBus:
+    def __enter__(self):
+        self.daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        # The daemon prints its address once it listens.
+        self.address = self.daemon.stdout.readline().strip()
+        if not self.address:
+            self.__exit__()
+            raise RuntimeError("dbus-daemon did not start")
+        return self
+
+    def __exit__(self, *exc):
+        self.daemon.terminate()
+        self.daemon.wait(timeout=30)
+        self.daemon.stdout.close()
