@@ -26,7 +26,9 @@ const defines = {
   __QUILL_IMAGE_HOSTS__: JSON.stringify((values['image-hosts'] ?? '').split(',')),
   __QUILL_TEST_BUILD__: JSON.stringify(values['test-build']),
 };
-const common = { bundle: true, define: defines, target: 'es2022', legalComments: 'none', logLevel: 'warning' };
+// Minified: the wallet's script is parsed and compiled when it first opens, before its first
+// screen.
+const common = { bundle: true, minify: true, define: defines, target: 'es2022', legalComments: 'none', logLevel: 'warning' };
 
 // Which entry points are bundled, which files are copied and how the table names them.
 const assets = JSON.parse(readFileSync(join(here, 'assets.json'), 'utf8'));

@@ -6,10 +6,11 @@ import { createRequire } from 'node:module';
 import { define_robinhood_chain } from '../../web/wallet/chain.js';
 import { WalletProvider } from '../../web/wallet/provider.js';
 import { create_broadcast_records } from '../../web/wallet/records.js';
-import { account_from_secret } from '../../web/wallet/vault.js';
 
 const web_require = createRequire(new URL('../../web/package.json', import.meta.url));
 export const viem = web_require('viem');
+export const viem_accounts = web_require('viem/accounts');
+export const bip39 = web_require('@scure/bip39');
 
 // The well-known development phrase; its first account is anvil's funded account 0.
 export const PHRASE = 'test test test test test test test test test test test junk';
@@ -18,7 +19,7 @@ export const PRIVATE_KEY = '0xac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae
 export const VAULT_KEY = 'quillmarket.wallet.v1';
 export const MARKER_KEY = 'quillmarket.wallet.active.v1';
 
-export const test_account = () => account_from_secret({ kind: 'mnemonic', value: PHRASE });
+export const test_account = () => viem_accounts.mnemonicToAccount(PHRASE);
 
 // A provider over a host whose state the test moves: `session.active`, `session.epoch`,
 // `session.account`. `host` replaces single callbacks; the endpoint defaults to a closed port.

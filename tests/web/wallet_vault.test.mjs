@@ -9,9 +9,11 @@ import {
   PHRASE,
   PRIVATE_KEY,
   VAULT_KEY,
+  bip39,
   deferred,
   memory_shell,
   settle,
+  viem_accounts,
 } from './wallet_support.mjs';
 
 const INVALID = 'Enter a valid recovery phrase or private key.';
@@ -62,9 +64,19 @@ test('64 hex digits that are no private key are refused by the curve', () => {
   }
 });
 
-test('a phrase and its first account key derive the same checksummed address', () => {
-  assert.equal(account_from_secret(parse_wallet_secret(PHRASE)).address, ADDRESS);
-  assert.equal(account_from_secret(parse_wallet_secret(PRIVATE_KEY)).address, ADDRESS);
+test('a phrase and its first account key derive the same checksummed address', async () => {
+  assert.equal((await account_from_secret(parse_wallet_secret(PHRASE))).address, ADDRESS);
+  assert.equal((await account_from_secret(parse_wallet_secret(PRIVATE_KEY))).address, ADDRESS);
+});
+
+test('a phrase of every length gives the account viem derives from it', async () => {
+  const { mnemonicToAccount } = viem_accounts;
+  for (const bytes of [16, 20, 24, 28, 32]) {
+    const entropy = Uint8Array.from({ length: bytes }, (_, i) => (i * 37 + bytes) % 256);
+    const phrase = bip39.entropyToMnemonic(entropy, viem_accounts.english);
+    const expected = mnemonicToAccount(phrase).address;
+    assert.equal((await account_from_secret(parse_wallet_secret(phrase))).address, expected, `${bytes * 3 / 4} words`);
+  }
 });
 
 test('load_vault gives null without a record and the normalised secret of a sound one', async () => {
@@ -73,7 +85,7 @@ test('load_vault gives null without a record and the normalised secret of a soun
   const shell = memory_shell({ items: { [VAULT_KEY]: record } });
   const secret = await create_vault(shell.invoke).load_vault();
   assert.deepEqual(secret, { kind: 'mnemonic', value: PHRASE });
-  assert.equal(account_from_secret(secret).address, ADDRESS);
+  assert.equal((await account_from_secret(secret)).address, ADDRESS);
   assert.equal(shell.store.get(VAULT_KEY), record);
 });
 

@@ -80,14 +80,14 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
     state.wallet_connected = await vault.read_active_marker();
     if (state.wallet_connected) {
       const secret = await vault.load_vault();
-      state.current_account = secret === null ? null : account_from_secret(secret);
+      state.current_account = secret === null ? null : await account_from_secret(secret);
     }
     if (state.current_account === null) state.wallet_connected = false;
     await report_session();
   }
 
   async function connect_wallet(secret) {
-    state.current_account = account_from_secret(secret);
+    state.current_account = await account_from_secret(secret);
     state.wallet_connected = true;
     await vault.write_active_marker(true);
     await report_session();

@@ -1,7 +1,8 @@
 // The wallet's one secret (a BIP-39 phrase or a raw private key), its account, and the vault
 // and active marker kept in the credential store.
+import { secp256k1 } from '@noble/curves/secp256k1';
 import { entropyToMnemonic, validateMnemonic } from '@scure/bip39';
-import { english, mnemonicToAccount, privateKeyToAccount } from 'viem/accounts';
+import { HDKey, english, hdKeyToAccount, privateKeyToAccount } from 'viem/accounts';
 
 import { page_error } from './errors.js';
 import { create_op_queue } from './queue.js';
@@ -21,9 +22,30 @@ const normalise = (text) =>
     .replace(/\p{White_Space}+/gu, ' ')
     .toLowerCase();
 
-export function account_from_secret(secret) {
+// The curve's table of base-point multiples is built at its first use, on the page's start-up path:
+// the default window costs about four times as long to build, and the wallet makes too few
+// multiplications to win that back.
+secp256k1.utils.precompute(4);
+
+// BIP-39's seed: PBKDF2-HMAC-SHA512 of the phrase, salt "mnemonic", 2048 rounds, 64 bytes, from
+// the platform's own PBKDF2, many times faster than one written in script.
+async function seed_from_phrase(phrase) {
+  const utf8 = new TextEncoder();
+  const key = await crypto.subtle.importKey('raw', utf8.encode(phrase.normalize('NFKD')), 'PBKDF2', false, [
+    'deriveBits',
+  ]);
+  const salt = utf8.encode('mnemonic');
+  return new Uint8Array(await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-512', salt, iterations: 2048 }, key, 512));
+}
+
+export async function account_from_secret(secret) {
   if (secret.kind === 'privateKey') return privateKeyToAccount(secret.value);
-  return mnemonicToAccount(secret.value, { path: ACCOUNT_PATH });
+  const seed = await seed_from_phrase(secret.value);
+  try {
+    return hdKeyToAccount(HDKey.fromMasterSeed(seed), { path: ACCOUNT_PATH });
+  } finally {
+    seed.fill(0);
+  }
 }
 
 export function parse_wallet_secret(text) {
@@ -32,7 +54,8 @@ export function parse_wallet_secret(text) {
   const key = /^(?:0x)?([0-9a-f]{64})$/.exec(normalised);
   if (key) {
     const secret = { kind: 'privateKey', value: `0x${key[1]}` };
-    account_from_secret(secret);
+    // Throws for digits that are no key of the curve.
+    privateKeyToAccount(secret.value);
     return secret;
   }
   const phrase = normalised.normalize('NFKD');

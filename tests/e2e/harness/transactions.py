@@ -31,6 +31,13 @@ def transfer(value, to=RECIPIENT):
     return [{"from": ACCOUNT, "to": to, "value": hex(value)}]
 
 
+def eth_text(wei):
+    """An amount as the wallet's reviews write it."""
+    whole, fraction = divmod(wei, 10**18)
+    fraction = f"{fraction:018d}".rstrip("0")
+    return f"{whole}.{fraction} ETH" if fraction else f"{whole} ETH"
+
+
 class TransactionRun(WalletRun):
     """A WalletRun whose keyring already holds a connected wallet; start() is left to the test.
     Each send goes out under a tag of its own, so that a late outcome of an earlier request with
@@ -199,3 +206,10 @@ class TransactionTestCase(unittest.TestCase):
     def sent(self):
         """The signed transactions that reached the node since the test began."""
         return self.chain.raw_sends()[self.sent_before:]
+
+    def pending_transfer(self, value):
+        """With automine off, a transfer approved and answered but left in the pool."""
+        self.chain.automine(False)
+        transaction_hash = self.wallet.transferred("pending", value)
+        self.assertEqual(self.chain.pool(), [transaction_hash])
+        return transaction_hash

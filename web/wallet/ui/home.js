@@ -110,7 +110,7 @@ export function create_open_wallet(deps) {
           const secret = await page.vault.load_vault();
           await check_context();
           if (secret === null) return show_no_wallet();
-          const { address } = account_from_secret(secret);
+          const { address } = await account_from_secret(secret);
           if (!state.wallet_connected) return show_not_connected(secret, address);
           show_profile(secret, address);
         } catch (error) {

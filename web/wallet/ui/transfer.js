@@ -86,7 +86,7 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
     });
     kit.add_button(section, 'Review transfer', async () => {
       await check();
-      const { address } = account_from_secret(secret);
+      const { address } = await account_from_secret(secret);
       const request = transfer_request(destination.value, amount.value, address);
       try {
         const hash = await send_transaction(request, (review) =>
