@@ -25,10 +25,10 @@ export function show_paged_detail(kit, section, detail) {
   section.append(pager);
 }
 
-// review_request(R) resolves when the user approves; rejects with the cancelled error otherwise.
-export function create_review_request({ kit, state, run_modal, page, market_domain }) {
-  return function review_request(review) {
-    const epoch = state.current_epoch;
+// review_request(R, epoch) resolves when the user approves; rejects with the cancelled error
+// otherwise, also when the context has left the request's epoch.
+export function create_review_request({ kit, run_modal, page, market_domain }) {
+  return function review_request(review, epoch) {
     return run_modal((resolve, reject) => {
       const section = kit.show_screen(review.title, `Requested by ${market_domain}`);
       kit.append_field_rows(section, review.rows);

@@ -5,8 +5,8 @@ import { transfer_request } from './transfer_form.js';
 
 const CONFIRM_TITLE = 'CONFIRM TRANSACTION';
 
-// send_transaction(request, review) sends an eth_sendTransaction through the wallet provider with
-// review as its review step and resolves with the transaction hash.
+// send_transaction(request, review, epoch) sends an eth_sendTransaction through the wallet
+// provider with review as its review step, bound to the epoch, and resolves with the hash.
 export function create_transfer_screens({ kit, state, account_from_secret, send_transaction }) {
   function labelled_input(section, id, label, attributes) {
     const caption = kit.make_text_element('label', label);
@@ -86,11 +86,15 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
     });
     kit.add_button(section, 'Review transfer', async () => {
       await check();
+      // The transfer belongs to the session the user started it in.
+      const epoch = state.current_epoch;
       const { address } = account_from_secret(secret);
       const request = transfer_request(destination.value, amount.value, address);
       try {
-        const hash = await send_transaction(request, (review) =>
-          review_transfer(review, () => show_transfer(secret, back, check), check),
+        const hash = await send_transaction(
+          request,
+          (review) => review_transfer(review, () => show_transfer(secret, back, check), check),
+          epoch,
         );
         await check();
         show_submitted(hash, back);
