@@ -1,6 +1,7 @@
 // The approval dialog: shows a ReviewRequest {title, rows, detail} and settles on the user's answer.
 
 import { APPROVAL_TIMEOUT_MS } from './modal.js';
+import { more_below_note } from './detail_more.js';
 import { page_counter, split_detail_pages } from './detail_pages.js';
 import { cancelled_error } from '../errors.js';
 
@@ -8,7 +9,8 @@ import { cancelled_error } from '../errors.js';
 export function show_paged_detail(kit, section, detail) {
   const pages = split_detail_pages(detail);
   const box = kit.text_box('detail', pages[0]);
-  section.append(box);
+  const more = more_below_note(kit, box);
+  section.append(box, more.note);
   if (pages.length < 2) return;
   let index = 0;
   const pager = kit.make_text_element('div');
@@ -17,6 +19,8 @@ export function show_paged_detail(kit, section, detail) {
   const turn = (step) => {
     index = Math.min(Math.max(index + step, 0), pages.length - 1);
     box.textContent = pages[index];
+    box.scrollTop = 0;
+    more.update();
     counter.textContent = page_counter(index, pages.length);
   };
   kit.add_button(pager, 'Previous', () => turn(-1), true);

@@ -1,6 +1,7 @@
 // The transfer screens of the home dialog: the form, its review and the submitted hash.
 
 import { cancelled_error } from '../errors.js';
+import { more_below_note } from './detail_more.js';
 import { transfer_request } from './transfer_form.js';
 
 const CONFIRM_TITLE = 'CONFIRM TRANSACTION';
@@ -39,7 +40,8 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
       kit.append_field_rows(section, review.rows);
       // The whole detail, not paged.
       if (typeof review.detail === 'string' && review.detail !== '') {
-        section.append(kit.text_box('detail', review.detail));
+        const box = kit.text_box('detail', review.detail);
+        section.append(box, more_below_note(kit, box).note);
       }
       kit.add_button(section, confirm ? 'Send ETH' : 'Continue', async () => {
         await check();
