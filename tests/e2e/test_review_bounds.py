@@ -20,6 +20,7 @@ MANIFEST_WINDOW = 60
 FETCH_LIMIT = 5
 OTHER = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8"
 ACCENT = (255, 84, 26)
+SECONDARY_GROUND = (20, 20, 24)
 DIALOG_WIDTH = 460
 MORE_BELOW = "MORE FOLLOWS BELOW. SCROLL THE TEXT TO READ ALL OF IT."
 BLANK_LINES = "The first sentence." + "\n" * 60 + "The second sentence, after sixty line feeds."
@@ -196,11 +197,14 @@ class ReviewBounds(unittest.TestCase):
         for name, (x, y, w, h) in buttons.items():
             self.assertTrue(column[0] <= x and x + w <= column[1] and w >= 100, f"{name} at {buttons[name]}")
             self.assertTrue(top <= y and y + h <= top + height, f"{name} at {buttons[name]}, window {height} high")
-        x, y, w, h = buttons["APPROVE"]
-        corners = ((x + 6, y + h - 6), (x + w - 6, y + h - 6), (x + 6, y + 6))
+        # Painted whole: Approve in the accent, Reject in its ground, up to their lower corners.
+        painted = []
+        for name, colour in (("APPROVE", ACCENT), ("REJECT", SECONDARY_GROUND)):
+            x, y, w, h = buttons[name]
+            painted += [((x + 6, y + h - 6), colour), ((x + w - 6, y + h - 6), colour), ((x + 6, y + 6), colour)]
         wait_for_image(run.desktop, "root",
-                       lambda image: all(near(image.pixel(cx, cy), ACCENT, 24) for cx, cy in corners),
-                       f"Approve painted whole at {buttons['APPROVE']}")
+                       lambda image: all(near(image.pixel(*point), colour, 5) for point, colour in painted),
+                       f"Approve and Reject painted whole at {buttons}")
 
     def _window_geometry(self):
         done = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.trade.window],
