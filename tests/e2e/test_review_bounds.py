@@ -24,7 +24,8 @@ SECONDARY_GROUND = (20, 20, 24)
 DIALOG_WIDTH = 460
 MORE_BELOW = "MORE FOLLOWS BELOW. SCROLL THE TEXT TO READ ALL OF IT."
 BLANK_LINES = "The first sentence." + "\n" * 60 + "The second sentence, after sixty line feeds."
-COMBINING = "A cluster: a" + "\u0300" * 240 + " and the text after it."
+# U+1AB0 has no glyph in the fonts here: each mark is drawn as a box of its own width.
+COMBINING = "A cluster: a" + "\u1ab0" * 240 + " and the text after it."
 
 
 def hex_text(text):
