@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from tests.e2e.harness.accessibility import screen_elements, screen_lines, start_accessibility_bus
+from tests.e2e.harness.accessibility import review_rows, screen_elements, screen_lines, start_accessibility_bus
 from tests.e2e.harness.manifest import HeldManifestFetch
 from tests.e2e.harness.pixels import near, wait_for_image
 from tests.e2e.harness.trade_stack import HeldChainRead, TradeRun, sell_sealed
@@ -124,7 +124,7 @@ class ReviewBounds(unittest.TestCase):
                 (run.address, [run.address])):
             with self.subTest(recipient=recipient), self._review("sale"):
                 run.send_trade("sale", sell_sealed(3, recipient), 0)
-                rows = self._review_rows("Confirm sale")
+                rows = review_rows(self.trade.desktop, "Confirm sale")
                 run.shot("sale-other-recipient" if recipient == OTHER else "sale-own-recipient")
                 self.assertEqual(rows[:6 + len(recipient_lines)],
                                  ["QUANTITY", "3", "MINIMUM PROCEEDS", "0.000000000000000001 ETH", "RECIPIENT",
@@ -136,7 +136,7 @@ class ReviewBounds(unittest.TestCase):
         for name, text in (("blank-lines", BLANK_LINES), ("combining-marks", COMBINING)):
             with self.subTest(name), self._review(name):
                 run.send(name, "personal_sign", [hex_text(text), run.address])
-                lines = self._review_rows("Sign message")
+                lines = review_rows(self.trade.desktop, "Sign message")
                 run.shot(f"{name}-first")
                 self.assertIn(text.split("\n")[-1], lines)
                 self._assert_buttons_whole()
@@ -167,22 +167,6 @@ class ReviewBounds(unittest.TestCase):
             run.desktop.xdotool("click", "--repeat", "5", "5")
             return MORE_BELOW not in screen_lines(run.desktop)
         run.desktop.wait_until(at_end, "the detail to scroll to its end")
-
-    def _review_rows(self, title):
-        """The lines after the review's subtitle, once the review titled `title` shows (the style
-        sets titles in capitals, and a screen reader reads them so)."""
-        lines = []
-
-        def shown():
-            lines[:] = [line for line in screen_lines(self.trade.desktop) if line]
-            return title.upper() in lines and any(line.startswith("REQUESTED BY ") for line in lines)
-        try:
-            self.trade.desktop.wait_until(shown, f"a screen reader to read {title}")
-        except AssertionError:
-            raise AssertionError(f"the program did not show {title}; it shows {lines}")
-        after_title = lines[lines.index(title.upper()):]
-        subtitle = next(n for n, line in enumerate(after_title) if line.startswith("REQUESTED BY "))
-        return after_title[subtitle + 1:]
 
     def _assert_buttons_whole(self):
         """Approve and Reject lie whole inside the dialog's column and the window, and the screen
