@@ -6,7 +6,7 @@ import time
 import unittest
 
 from tests.e2e.harness import contracts
-from tests.e2e.harness.accessibility import screen_lines, start_accessibility_bus
+from tests.e2e.harness.accessibility import review_rows, start_accessibility_bus
 from tests.e2e.harness.trade_stack import (ENTROPY_FEE, FEE_CAP, MAX_ETH_IN, REFUSED, HeldFeeRead, TradeRun,
                                            buy_and_open, buy_sealed, deadline, open_sealed, sell_sealed)
 
@@ -70,7 +70,7 @@ class Trades(unittest.TestCase):
             nonce = run.nonce()
             run.send_trade("sale-refused", sale, 0)
             run.wait_for_popover()
-            rows = self._review_rows(run, "Confirm sale")
+            rows = review_rows(run.desktop, "Confirm sale")
             self.assertEqual(rows[:2], ["QUANTITY", "3"], rows)
             run.shot("confirm-sale")
             run.keys("Tab", "Return")
@@ -83,24 +83,6 @@ class Trades(unittest.TestCase):
             mined, _ = run.mined("sale")
             self.assertEqual(mined["to"], contracts.address("market"))
             self.assertEqual(run.nonce(), nonce + 1)
-
-    @staticmethod
-    def _review_rows(run, title):
-        """The lines of the review's rows, read as a screen reader reads them, once the review
-        titled `title` shows; the wallet's style sets titles and the subtitle in capitals, and a
-        screen reader reads them so."""
-        lines = []
-
-        def shown():
-            lines[:] = [line for line in screen_lines(run.desktop) if line]
-            return title.upper() in lines and any(line.startswith("REQUESTED BY ") for line in lines)
-        try:
-            run.desktop.wait_until(shown, f"a screen reader to read {title}")
-        except AssertionError:
-            raise AssertionError(f"the program did not show {title}; it shows {lines}")
-        after_title = lines[lines.index(title.upper()):]
-        subtitle = next(n for n, line in enumerate(after_title) if line.startswith("REQUESTED BY "))
-        return after_title[subtitle + 1:]
 
     def _revision_changed_mid_request(self, run):
         """A buyAndOpen whose first contracts load is answered from the shell's memory (revision 1)

@@ -352,3 +352,46 @@ test('a context read that finds a new epoch ends the open dialog', async () => {
   assert.equal(made.page.state.current_epoch, 9);
   assert.equal(made.page.state.market_active, false);
 });
+
+test('a cancel while a request loads ends it unreviewed, also when a context read answered before it comes after', async () => {
+  const transaction = { from: ADDRESS, to: `0x${'ab'.repeat(20)}`, value: '0x1' };
+  const typed = { types: { Mail: [{ name: 'body', type: 'string' }] }, primaryType: 'Mail', domain: {}, message: { body: 'hi' } };
+  // [method, params, the command held, which of its calls]
+  const rows = [
+    ['eth_sendTransaction', [transaction], 'wallet_contracts', 0],
+    ['eth_sendTransaction', [transaction], 'wallet_context', 0],
+    ['personal_sign', ['0x00', ADDRESS], 'wallet_context', 0],
+    ['personal_sign', ['0x00', ADDRESS], 'wallet_context', 1],
+    ['eth_signTypedData_v4', [ADDRESS, typed], 'wallet_context', 1],
+    ['eth_requestAccounts', [], 'wallet_context', 0],
+    ['quill_openWallet', [], 'wallet_context', 0],
+  ];
+  for (const [method, params, held, call] of rows) {
+    const name = `${method} held at ${held} #${call}`;
+    const hold = deferred();
+    // Counted from the request on; the held call answers as the shell did before the cancel.
+    let calls = -Infinity;
+    const made = await started({
+      items: CONNECTED,
+      overrides: {
+        [held]: async (args) => {
+          const answer = memory_shell().commands[held](args);
+          if (calls++ === call) await hold.promise;
+          return answer;
+        },
+      },
+    });
+    calls = 0;
+    const shown = [];
+    made.screens.review_request = async (record) => shown.push(record.title);
+    made.screens.open_wallet = async () => shown.push('home') && ADDRESS;
+    const answer = answer_of(made, request(1, method, params, 0));
+    for (let turn = 0; turn < 10_000 && calls <= call; turn += 1) await settle();
+    made.shell.context.epoch = 1;
+    await made.page.handle_wallet_message({ id: 0, epoch: 1, method: 'cancel', params: [] });
+    hold.resolve();
+    assert.equal((await answer).failure?.code, 4001, name);
+    assert.deepEqual(shown, [], name);
+    assert.equal(made.page.state.current_epoch, 1, name);
+  }
+});

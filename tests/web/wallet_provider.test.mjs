@@ -8,6 +8,7 @@ import { ADDRESS, deferred, settle, start_anvil, test_provider, viem } from './w
 const BUSY = 'Finish the current wallet request first.';
 const EXPIRED = { code: 4001, message: 'Wallet session changed or expired. Try again.' };
 const SIGN = ['personal_sign', ['0x00', ADDRESS]];
+const CANCELLED = { code: 4001, message: 'Wallet request cancelled.' };
 
 // A review the test answers: `opened` resolves once it is shown.
 function held_review() {
@@ -286,4 +287,32 @@ test('a failing endpoint is tried twice, then the request fails', async () => {
   } finally {
     server.close();
   }
+});
+
+test('a request bound to an epoch the page has left is cancelled at once: nothing is opened or reviewed', async () => {
+  const rows = [
+    ['eth_requestAccounts', []],
+    ['eth_accounts', []],
+    ['eth_blockNumber', []],
+    ['wallet_switchEthereumChain', [{ chainId: '0x1237' }]],
+    SIGN,
+    ['eth_sendTransaction', [{ from: ADDRESS, to: ADDRESS, value: '0x1' }]],
+  ];
+  for (const [method, params] of rows) {
+    const opened = [];
+    const { provider, session } = test_provider({
+      host: { connect: async () => opened.push('home'), account: async () => opened.push('account') },
+    });
+    session.epoch = 3;
+    await assert.rejects(provider.request(method, params, async () => opened.push('review'), 2), CANCELLED, method);
+    assert.deepEqual(opened, [], method);
+  }
+});
+
+test('the review step is handed the epoch of its request', async () => {
+  const { provider, session } = test_provider();
+  session.epoch = 6;
+  const epochs = [];
+  await provider.request(...SIGN, async (record, epoch) => epochs.push(epoch), 6);
+  assert.deepEqual(epochs, [6]);
 });

@@ -41,6 +41,9 @@ export function test_provider({ host = {}, rpc_url = 'http://127.0.0.1:9', now, 
     },
     { now, records: create_broadcast_records((command, args) => shell.invoke(command, args)) },
   );
+  // A request the test makes without an epoch belongs to the epoch of the moment it is made.
+  const request = provider.request.bind(provider);
+  provider.request = (method, params, review, epoch = session.epoch) => request(method, params, review, epoch);
   return { provider, session, shell };
 }
 

@@ -50,8 +50,16 @@ const cases = [
   ['openSealed, minOpeningProceeds 0', send(encode('openSealed', [7n, 1, 5n, 0n, T])), { kind: 'invalid' }],
   ['openSealed, deadline t - 1', send(encode('openSealed', [7n, 1, 5n, 1n, T - 1n])), { kind: 'invalid' }],
   ['openSealed to another address', send(encode('openSealed', [7n, 1, 5n, 1n, T]), ELSEWHERE), { kind: 'invalid' }],
-  ['sell to the market', send(encode('sell', [9n, 0n, 0n, 0n, ELSEWHERE])), { kind: 'sell', count: 1 }],
-  ['sellSealed to the market', send(encode('sellSealed', [7n, 4, 0n, 0n, ADDRESS])), { kind: 'sell', count: 4 }],
+  [
+    'sell to the market',
+    send(encode('sell', [9n, 5n, 0n, 0n, ELSEWHERE])),
+    { kind: 'sell', count: 1, min_proceeds: 5n, recipient: '0x70997970C51812dc3A010C7d01b50e0d17dc79C8' },
+  ],
+  [
+    'sellSealed to the market',
+    send(encode('sellSealed', [7n, 4, 6n, 0n, ADDRESS])),
+    { kind: 'sell', count: 4, min_proceeds: 6n, recipient: ADDRESS },
+  ],
   [
     'sellSealed with a dirty recipient word',
     send(with_word(encode('sellSealed', [7n, 4, 0n, 0n, ADDRESS]), 4, `ff${ADDRESS.slice(2)}`)),

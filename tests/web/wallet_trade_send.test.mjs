@@ -61,7 +61,7 @@ test('a verified buySealed is signed and mined without a dialog; a failing one s
   assert.equal(await nonce(), before_refusal);
 });
 
-test('a sale is confirmed as a sale with QUANTITY first and sent only when approved', async () => {
+test('a sale is confirmed as a sale with QUANTITY, proceeds and recipient first and sent only when approved', async () => {
   const refusing = await trading_page({
     answer: async () => {
       throw cancelled_error();
@@ -71,8 +71,10 @@ test('a sale is confirmed as a sale with QUANTITY first and sent only when appro
   const refused = await refusing.send(trades.sell(chain.runtime));
   assert.equal(refused.failure.code, 4001);
   assert.equal(refusing.reviews[0].title, 'Confirm sale');
-  assert.deepEqual(refusing.reviews[0].rows.slice(0, 2), [
+  assert.deepEqual(refusing.reviews[0].rows.slice(0, 4), [
     { label: 'QUANTITY', value: '1' },
+    { label: 'MINIMUM PROCEEDS', value: '0.000000000000000001 ETH' },
+    { label: 'RECIPIENT', value: ADDRESS },
     { label: 'NETWORK', value: 'Robinhood Chain' },
   ]);
   assert.equal(await nonce(), before_refusal);

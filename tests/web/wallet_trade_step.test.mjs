@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 
 import { create_contract_approvals } from '../../web/wallet/contracts.js';
 import { trade_abi } from '../../web/wallet/trade.js';
-import { prepare_trade_review } from '../../web/wallet/trade_step.js';
+import { FOREIGN_RECIPIENT_WARNING, prepare_trade_review } from '../../web/wallet/trade_step.js';
 import { ADDRESS, memory_shell, test_account, viem } from './wallet_support.mjs';
 import { confirm_review, contracts_answer, trade_chain, trades } from './wallet_trade_chain.mjs';
 
@@ -105,25 +105,31 @@ test('a session change during the step cancels even a verified trade; a failed s
   await assert.rejects((await step)(confirm_review()), (reason) => reason === MANIFEST_ERROR);
 });
 
-test('a sale to a market is confirmed as a sale with its quantity first', async () => {
-  const sell_sealed = {
+test('a sale to a market is confirmed as a sale with its quantity, minimum proceeds and recipient first', async () => {
+  const OTHER = viem.getAddress(`0x${'cd'.repeat(20)}`);
+  const sale = (functionName, args) => ({
     ...trades.sell(chain.runtime),
-    data: viem.encodeFunctionData({
-      abi: trade_abi,
-      functionName: 'sellSealed',
-      args: [3n, 4, 0n, 0n, ADDRESS],
-    }),
-  };
-  for (const [transaction, quantity] of [
-    [trades.sell(chain.runtime), '1'],
-    [sell_sealed, '4'],
-  ]) {
+    data: viem.encodeFunctionData({ abi: trade_abi, functionName, args }),
+  });
+  const rows = [
+    ['sell to the wallet', sale('sell', [9n, 10n ** 18n, 1n, 0n, ADDRESS]), ['1', '1 ETH', ADDRESS]],
+    ['sell to a lower-case own address', sale('sell', [9n, 0n, 1n, 0n, ADDRESS.toLowerCase()]), ['1', '0 ETH', ADDRESS]],
+    [
+      'sellSealed to another address',
+      sale('sellSealed', [3n, 4, 15n * 10n ** 14n, 0n, OTHER]),
+      ['4', '0.0015 ETH', `${OTHER}\n${FOREIGN_RECIPIENT_WARNING}`],
+    ],
+  ];
+  for (const [name, transaction, [quantity, proceeds, recipient]] of rows) {
     const { step, session } = trade_step(transaction);
     const review = confirm_review('5 ETH');
     await (await step)(review);
-    assert.deepEqual(session.reviews, [
-      { ...review, title: 'Confirm sale', rows: [{ label: 'QUANTITY', value: quantity }, ...review.rows] },
-    ]);
+    const first = [
+      { label: 'QUANTITY', value: quantity },
+      { label: 'MINIMUM PROCEEDS', value: proceeds },
+      { label: 'RECIPIENT', value: recipient },
+    ];
+    assert.deepEqual(session.reviews, [{ ...review, title: 'Confirm sale', rows: [...first, ...review.rows] }], name);
   }
   const { step, session } = trade_step(trades.sell(chain.runtime));
   session.answer = async () => {

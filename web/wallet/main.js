@@ -28,7 +28,8 @@ const page = create_wallet_page({
       account_from_secret,
       market_domain: __QUILL_MARKET_HOST__,
       write_clipboard: (text) => navigator.clipboard.writeText(text),
-      send_transaction: (request, review) => logic.provider.request('eth_sendTransaction', [request], review),
+      send_transaction: (request, review, epoch) =>
+        logic.provider.request('eth_sendTransaction', [request], review, epoch),
       refresh_profile: create_profile_refresh({
         state: logic.state,
         load_portfolio,

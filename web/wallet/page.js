@@ -55,9 +55,10 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
 
   const cancel_open_dialog = () => state.cancel_modal?.();
 
+  // A read answered before a "cancel" can arrive after it: the epoch only moves forward.
   async function refresh_context() {
     const context = await invoke('wallet_context');
-    if (context.epoch !== state.current_epoch) {
+    if (context.epoch > state.current_epoch) {
       state.current_epoch = context.epoch;
       cancel_open_dialog();
     }
@@ -116,7 +117,7 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
     {
       account: connected_account,
       connect: () => screens.open_wallet(),
-      review: (record) => screens.review_request(record),
+      review: (record, epoch) => screens.review_request(record, epoch),
       active: () => state.market_active,
       revision: () => state.current_epoch,
       changed: () => {},
@@ -126,27 +127,28 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
 
   async function run_request(message) {
     const context = await refresh_context();
-    if (context.epoch !== message.epoch || !context.active) throw cancelled_error();
+    // A newer context, or a "cancel" that came during the read, has moved the epoch on.
+    if (state.current_epoch !== message.epoch || !context.active) throw cancelled_error();
     if (message.method === 'quill_openWallet') return screens.open_wallet();
     if (message.method === 'quill_disconnect') {
       await disconnect_wallet();
       return null;
     }
-    const review_request = (record) => screens.review_request(record);
+    // Bound to the message's epoch: a cancel that comes while the contracts load must end it.
+    const { method, params, epoch } = message;
     const account = state.current_account;
-    if (message.method !== 'eth_sendTransaction' || account === null)
-      return provider.request(message.method, message.params, review_request);
+    if (method !== 'eth_sendTransaction' || account === null) return provider.request(method, params, undefined, epoch);
     const trade_review = await prepare_trade_review({
-      transaction: message.params[0],
+      transaction: params[0],
       account,
-      epoch: message.epoch,
+      epoch,
       approvals,
       chain_client,
-      review_request,
+      review_request: screens.review_request,
       refresh_context,
       current_account: () => state.current_account,
     });
-    return provider.request(message.method, message.params, trade_review);
+    return provider.request(method, params, trade_review, epoch);
   }
 
   async function answer_request(message) {

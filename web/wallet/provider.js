@@ -2,13 +2,13 @@
 //
 // Host callbacks: account() resolves with the unlocked account connected to the market, or null
 // (after re-reading the shell's context); connect() opens the home dialog and resolves with the
-// connected address; review(record) resolves when the user approves a ReviewRequest; active()
-// and revision() give the market-active flag and the broker epoch last seen; changed(id) hears a
-// chain switch.
+// connected address; review(record, epoch) resolves when the user approves a ReviewRequest of the
+// request bound to that epoch; active() and revision() give the market-active flag and the broker
+// epoch last seen; changed(id) hears a chain switch.
 // `records`: the account's recovery records (create_broadcast_records of records.js).
 import { chain_request_error, make_chain_client } from './chain.js';
 import { is_plain_object, parse_quantity } from './checks.js';
-import { BUSY_MESSAGE, page_error } from './errors.js';
+import { BUSY_MESSAGE, cancelled_error, page_error } from './errors.js';
 import { recover_transaction_request, transaction_journal } from './journal.js';
 import { save_acknowledgement, send_transaction } from './sending.js';
 import { sign_personal_message, sign_typed_data } from './signing.js';
@@ -67,14 +67,16 @@ export class WalletProvider {
     this.#records = records;
   }
 
-  async request(method, params, review) {
-    const epoch = this.host.revision();
+  // `epoch`: the broker epoch the request belongs to (its wallet message's). The page may have
+  // seen a later one while it prepared the request: the market was then told it was cancelled.
+  async request(method, params, review, epoch) {
     const deadline = this.#now() + SESSION_LIMIT_MS;
     const guard = ({ limited = true } = {}) => {
       const changed = !this.host.active() || this.host.revision() !== epoch || (limited && this.#now() > deadline);
       if (changed) throw page_error('Wallet session changed or expired. Try again.', 4001);
     };
     if (!this.host.active()) throw page_error('Open quillmarket to continue.', 4001);
+    if (this.host.revision() !== epoch) throw cancelled_error();
 
     switch (method) {
       case 'eth_requestAccounts': {
@@ -109,7 +111,7 @@ export class WalletProvider {
     }
     const sign = signing_methods.get(method);
     if (sign === undefined) throw unsupported(method);
-    return this.#run_signing(method, params, { chain, client, guard, review: review ?? this.host.review }, sign);
+    return this.#run_signing(method, params, { chain, client, guard, epoch, review: review ?? this.host.review }, sign);
   }
 
   async #wait_for_journal(guard) {
@@ -132,7 +134,7 @@ export class WalletProvider {
     return null;
   }
 
-  async #run_signing(method, params, { chain, client, guard, review }, sign) {
+  async #run_signing(method, params, { chain, client, guard, epoch, review }, sign) {
     await this.#wait_for_journal(guard);
     if (this.signing) throw page_error(BUSY_MESSAGE, -32002);
     this.signing = true;
@@ -144,7 +146,7 @@ export class WalletProvider {
       if (!account) throw page_error('Log in to your wallet first.', 4100);
       const review_step = async (record) => {
         guard();
-        await review(record);
+        await review(record, epoch);
         const current = await this.host.account();
         guard();
         if (current?.address !== account.address || this.chainId !== chain.id) {

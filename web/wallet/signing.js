@@ -3,11 +3,8 @@
 import { bytesToHex, hexToBytes } from 'viem';
 
 import { check_account_matches, check_hex_data } from './checks.js';
+import { escape_hidden_characters, has_hidden_characters } from './hidden_text.js';
 import { validate_typed_data } from './typed_data.js';
-
-// Characters that would let a message read differently from the bytes signed.
-const HIDDEN_IN_TEXT = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}\p{Default_Ignorable_Code_Point}]/u;
-const HIDDEN_IN_JSON = /[\p{Cf}\p{Zl}\p{Zp}\p{Default_Ignorable_Code_Point}]/gu;
 
 // The message as text when its bytes are plain UTF-8 that shows exactly what is signed, else null.
 export function message_text(hex) {
@@ -18,7 +15,7 @@ export function message_text(hex) {
     return null;
   }
   if (bytesToHex(new TextEncoder().encode(text)) !== hex.toLowerCase()) return null;
-  return HIDDEN_IN_TEXT.test(text.replaceAll('\n', '')) ? null : text;
+  return has_hidden_characters(text) ? null : text;
 }
 
 export function message_review(hex, address) {
@@ -30,13 +27,6 @@ export function message_review(hex, address) {
   };
 }
 
-// split('') gives UTF-16 code units, so a character beyond the BMP becomes two escapes.
-const escape_code_units = (character) =>
-  character
-    .split('')
-    .map((unit) => `\\u${unit.charCodeAt(0).toString(16).padStart(4, '0')}`)
-    .join('');
-
 export function typed_data_review(typed, chain, address) {
   return {
     title: 'SIGN REQUEST',
@@ -45,7 +35,8 @@ export function typed_data_review(typed, chain, address) {
       { label: 'ACCOUNT', value: address },
       { label: 'TYPE', value: typed.primaryType },
     ],
-    detail: JSON.stringify(typed, null, 2).replace(HIDDEN_IN_JSON, escape_code_units),
+    // Line feeds in the JSON text are its layout: those inside strings are written as \n.
+    detail: escape_hidden_characters(JSON.stringify(typed, null, 2)),
   };
 }
 

@@ -53,7 +53,8 @@ function is_canonical({ data, call }) {
 const valid_order = (drop_id, count, deadline, t) =>
   drop_id !== 0n && count >= 1 && count <= MAX_COUNT && deadline >= t && deadline <= t + MAX_DEADLINE_S;
 
-// {kind: "open" | "buy" | "sell" | "invalid" | "other", count for a sale}; never throws.
+// {kind: "open" | "buy" | "sell" | "invalid" | "other"}, for a sale also its count, its minimum
+// proceeds in wei and its recipient; never throws.
 export function classify_trade(transaction, address, runtimes, now = Date.now()) {
   const decoded = decode_trade_call(transaction, address);
   if (decoded === undefined) return { kind: 'other' };
@@ -73,9 +74,9 @@ export function classify_trade(transaction, address, runtimes, now = Date.now())
       return { kind: valid_order(drop_id, count, args.at(-1), t) && max_eth_in !== 0n ? 'buy' : 'invalid' };
     }
     case 'sellSealed':
-      return { kind: 'sell', count: args[1] };
+      return { kind: 'sell', count: args[1], min_proceeds: args[2], recipient: args[4] };
     default:
-      return { kind: 'sell', count: 1 };
+      return { kind: 'sell', count: 1, min_proceeds: args[1], recipient: args[4] };
   }
 }
 

@@ -42,3 +42,21 @@ def screen_lines(desktop: Desktop):
     """Every line of text the program shows, in tree order; an element inside a text (a button in
     a line) reads as the object replacement character, which is dropped."""
     return [line.replace("\ufffc", "").strip() for text, *_ in screen_elements(desktop) for line in text.split("\n")]
+
+
+def review_rows(desktop: Desktop, title):
+    """The lines after a review's subtitle ("Requested by …"), once the review titled `title`
+    shows; the wallet's style sets titles and the subtitle in capitals, and a screen reader reads
+    them so."""
+    lines = []
+
+    def shown():
+        lines[:] = [line for line in screen_lines(desktop) if line]
+        return title.upper() in lines and any(line.startswith("REQUESTED BY ") for line in lines)
+    try:
+        desktop.wait_until(shown, f"a screen reader to read {title}")
+    except AssertionError:
+        raise AssertionError(f"the program did not show {title}; it shows {lines}")
+    after_title = lines[lines.index(title.upper()):]
+    subtitle = next(n for n, line in enumerate(after_title) if line.startswith("REQUESTED BY "))
+    return after_title[subtitle + 1:]

@@ -89,3 +89,41 @@ class ManifestHost(HttpsServer):
 
     def fetches(self):
         return list(self.manifest.fetches)
+
+
+class HeldManifestFetch:
+    """Holds the program's fetches of the manifest on the CDN host until release(), then serves
+    them as before; held() waits until one is held and gives the monotonic time it came. The
+    program gives up on a fetch after 5 s."""
+
+    content_type = "application/json"
+
+    def __init__(self, host):
+        self.host = host
+        self.route = host.routes[MANIFEST_PATH]
+        self.holding = threading.Event()
+        self.released = threading.Event()
+        self.held_at = None
+
+    def __enter__(self):
+        self.host.routes[MANIFEST_PATH] = self
+        return self
+
+    def __exit__(self, *exc):
+        self.release()
+        self.host.routes[MANIFEST_PATH] = self.route
+
+    def serve(self, handler):
+        if not self.holding.is_set():
+            self.held_at = time.monotonic()
+            self.holding.set()
+        self.released.wait(timeout=60)
+        handler._send(self.route.status, self.route.body, self.route.content_type)
+
+    def held(self, timeout=120):
+        if not self.holding.wait(timeout=timeout):
+            raise AssertionError(f"the program did not fetch the manifest within {timeout} s")
+        return self.held_at
+
+    def release(self):
+        self.released.set()

@@ -118,15 +118,16 @@ class TradeRun(WalletRun):
             return None
 
 
-class HeldFeeRead:
-    """Holds the wallet page's eth_call of the entropy contract's fee() at the chain front until
-    release(); held() waits until one is held."""
+class HeldChainRead:
+    """Holds the wallet page's chain requests for which `matches(method, params)` is true at the
+    chain front until release(); held() waits until one is held."""
 
-    def __init__(self, chain):
+    def __init__(self, chain, matches, what):
         self.chain = chain
+        self.matches = matches
+        self.what = what
         self.holding = threading.Event()
         self.released = threading.Event()
-        self.selector = contracts.compiled()["contracts"]["entropy"]["selectors"]["fee()"]
 
     def __enter__(self):
         self.chain.gate = self._gate
@@ -142,21 +143,29 @@ class HeldFeeRead:
         except ValueError:
             return
         for call in calls if isinstance(calls, list) else [calls]:
-            if isinstance(call, dict) and call.get("method") == "eth_call" and self._is_fee_read(call.get("params")):
+            if isinstance(call, dict) and self.matches(call.get("method"), call.get("params")):
                 self.holding.set()
                 self.released.wait(timeout=120)
                 return
 
-    def _is_fee_read(self, params):
-        if not params or not isinstance(params[0], dict):
+    def held(self, timeout=120):
+        if not self.holding.wait(timeout=timeout):
+            raise AssertionError(f"the wallet page did not {self.what} within {timeout} s")
+
+    def release(self):
+        self.released.set()
+
+
+class HeldFeeRead(HeldChainRead):
+    """Holds the wallet page's eth_call of the entropy contract's fee()."""
+
+    def __init__(self, chain):
+        self.selector = contracts.compiled()["contracts"]["entropy"]["selectors"]["fee()"]
+        super().__init__(chain, self._is_fee_read, "read the entropy fee")
+
+    def _is_fee_read(self, method, params):
+        if method != "eth_call" or not params or not isinstance(params[0], dict):
             return False
         target = params[0]
         data = target.get("data") or target.get("input") or ""
         return str(target.get("to", "")).lower() == contracts.address("entropy") and data.startswith(self.selector)
-
-    def held(self, timeout=120):
-        if not self.holding.wait(timeout=timeout):
-            raise AssertionError(f"the wallet page did not read the entropy fee within {timeout} s")
-
-    def release(self):
-        self.released.set()

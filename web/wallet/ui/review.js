@@ -1,6 +1,7 @@
 // The approval dialog: shows a ReviewRequest {title, rows, detail} and settles on the user's answer.
 
 import { APPROVAL_TIMEOUT_MS } from './modal.js';
+import { more_below_note } from './detail_more.js';
 import { page_counter, split_detail_pages } from './detail_pages.js';
 import { cancelled_error } from '../errors.js';
 
@@ -8,7 +9,8 @@ import { cancelled_error } from '../errors.js';
 export function show_paged_detail(kit, section, detail) {
   const pages = split_detail_pages(detail);
   const box = kit.text_box('detail', pages[0]);
-  section.append(box);
+  const more = more_below_note(kit, box);
+  section.append(box, more.note);
   if (pages.length < 2) return;
   let index = 0;
   const pager = kit.make_text_element('div');
@@ -17,6 +19,8 @@ export function show_paged_detail(kit, section, detail) {
   const turn = (step) => {
     index = Math.min(Math.max(index + step, 0), pages.length - 1);
     box.textContent = pages[index];
+    box.scrollTop = 0;
+    more.update();
     counter.textContent = page_counter(index, pages.length);
   };
   kit.add_button(pager, 'Previous', () => turn(-1), true);
@@ -25,10 +29,10 @@ export function show_paged_detail(kit, section, detail) {
   section.append(pager);
 }
 
-// review_request(R) resolves when the user approves; rejects with the cancelled error otherwise.
-export function create_review_request({ kit, state, run_modal, page, market_domain }) {
-  return function review_request(review) {
-    const epoch = state.current_epoch;
+// review_request(R, epoch) resolves when the user approves; rejects with the cancelled error
+// otherwise, also when the context has left the request's epoch.
+export function create_review_request({ kit, run_modal, page, market_domain }) {
+  return function review_request(review, epoch) {
     return run_modal((resolve, reject) => {
       const section = kit.show_screen(review.title, `Requested by ${market_domain}`);
       kit.append_field_rows(section, review.rows);

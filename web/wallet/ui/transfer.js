@@ -1,12 +1,13 @@
 // The transfer screens of the home dialog: the form, its review and the submitted hash.
 
 import { cancelled_error } from '../errors.js';
+import { more_below_note } from './detail_more.js';
 import { transfer_request } from './transfer_form.js';
 
 const CONFIRM_TITLE = 'CONFIRM TRANSACTION';
 
-// send_transaction(request, review) sends an eth_sendTransaction through the wallet provider with
-// review as its review step and resolves with the transaction hash.
+// send_transaction(request, review, epoch) sends an eth_sendTransaction through the wallet
+// provider with review as its review step, bound to the epoch, and resolves with the hash.
 export function create_transfer_screens({ kit, state, account_from_secret, send_transaction }) {
   function labelled_input(section, id, label, attributes) {
     const caption = kit.make_text_element('label', label);
@@ -39,7 +40,8 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
       kit.append_field_rows(section, review.rows);
       // The whole detail, not paged.
       if (typeof review.detail === 'string' && review.detail !== '') {
-        section.append(kit.text_box('detail', review.detail));
+        const box = kit.text_box('detail', review.detail);
+        section.append(box, more_below_note(kit, box).note);
       }
       kit.add_button(section, confirm ? 'Send ETH' : 'Continue', async () => {
         await check();
@@ -86,11 +88,15 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
     });
     kit.add_button(section, 'Review transfer', async () => {
       await check();
+      // The transfer belongs to the session the user started it in.
+      const epoch = state.current_epoch;
       const { address } = await account_from_secret(secret);
       const request = transfer_request(destination.value, amount.value, address);
       try {
-        const hash = await send_transaction(request, (review) =>
-          review_transfer(review, () => show_transfer(secret, back, check), check),
+        const hash = await send_transaction(
+          request,
+          (review) => review_transfer(review, () => show_transfer(secret, back, check), check),
+          epoch,
         );
         await check();
         show_submitted(hash, back);

@@ -11,8 +11,9 @@
 //   parse_wallet_secret(text), account_from_secret(secret)   the vault's pure operations
 //   market_domain              shown after "Requested by "
 //   write_clipboard(text)      writes an address or a hash to the clipboard
-//   send_transaction(request, review)   eth_sendTransaction through the wallet provider with
-//                              review as its review step; resolves with the hash
+//   send_transaction(request, review, epoch)   eth_sendTransaction through the wallet provider
+//                              with review as its review step, bound to the epoch; resolves with
+//                              the hash
 //   refresh_profile(sheet, check_context)   the refresh that fills the profile sheet: takes
 //                              the mounted sheet (its model, update(model)) and the dialog's
 //                              context check
