@@ -58,7 +58,7 @@ export function create_open_wallet(deps) {
       function show_not_connected(secret, address) {
         const section = kit.show_screen('Your wallet', 'Connect this local wallet to continue.');
         section.append(kit.address_box(address));
-        kit.add_button(section, 'Connect wallet', () => connect_step(secret));
+        kit.add_approving_button(section, 'Connect wallet', () => connect_step(secret));
         kit.add_button(section, 'Show backup', () => screens.show_backup(secret, show_home), true);
         kit.add_button(section, 'Remove from this device', screens.show_remove, true).classList.add('is-danger');
         add_close();

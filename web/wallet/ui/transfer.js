@@ -41,7 +41,7 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
       if (typeof review.detail === 'string' && review.detail !== '') {
         section.append(kit.text_box('detail', review.detail));
       }
-      kit.add_button(section, confirm ? 'Send ETH' : 'Continue', async () => {
+      kit.add_approving_button(section, confirm ? 'Send ETH' : 'Continue', async () => {
         await check();
         settle(resolve);
       });
