@@ -156,3 +156,36 @@ test('a review that replaces another starts its delay again', () => {
   page.fire('pointerdown');
   assert.equal(gate.counts({ detail: 1 }), true);
 });
+
+test('the delay of a review replaced before it ended does not arm the new one', () => {
+  const { page, gate, button } = armed_review();
+  page.show();
+  page.paint();
+  page.paint();
+  page.pass(APPROVAL_DELAY_MS / 2);
+  const next = { disabled: false };
+  gate.arm(next);
+  page.pass(APPROVAL_DELAY_MS / 2);
+  assert.equal(next.disabled, true);
+  assert.equal(button.disabled, true);
+  page.fire('pointerdown');
+  assert.equal(gate.counts({ detail: 1 }), false);
+  page.paint();
+  page.paint();
+  page.pass(APPROVAL_DELAY_MS);
+  assert.equal(next.disabled, false);
+});
+
+test('a key whose release the wallet never saw counts again on the next review', () => {
+  const { page, gate } = armed_review();
+  draw_and_wait(page);
+  // Return approves and the popover hides before the key comes up.
+  page.press('Enter');
+  assert.equal(gate.counts({ detail: 0 }), true);
+  gate.arm({ disabled: false });
+  page.paint();
+  page.paint();
+  page.pass(APPROVAL_DELAY_MS);
+  page.press('Enter');
+  assert.equal(gate.counts({ detail: 0 }), true);
+});
