@@ -180,6 +180,8 @@ class DeliberateApproval(TransactionTestCase):
                 run.send(tag, method, params)
                 run.wait_for_dialog(mark)
                 run.user("key", "--delay", "40", *["shift+Tab"] * 25, *["Tab"] * 5, "type", "--delay", "40", "zq")
+                # The focused control wears its ring.
+                run.shot(f"{tag}-walked")
                 run.user("key", "Escape")
                 escaped = time.monotonic()
                 self.assertEqual(run.outcome(tag)["error"], CANCELLED)

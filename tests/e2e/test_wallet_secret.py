@@ -81,7 +81,7 @@ class SecretStaysInThePage(unittest.TestCase):
             stored = next(c["args"]["value"] for c in run.wallet_commands("storage_set")
                           if c["args"]["key"] == VAULT_KEY)
             created = json.loads(stored)
-            run.keys("Return")  # "I saved my backup"
+            run.press_when_approvable("Tab", "Return")  # "I saved my backup"
             address = viem("address", secret=created)
             self.assert_value(run.outcome("connect"), [address])
             run.wait_for_popover(shown=False)

@@ -44,7 +44,7 @@ class CreateConnectSign(unittest.TestCase):
             secret = json.loads(next(c["args"]["value"] for c in stored if c["args"]["key"] == VAULT_KEY))
             self.assertEqual(secret["kind"], "mnemonic")
             self.assertEqual(len(secret["value"].split(" ")), 12)
-            run.keys("Return")
+            run.press_when_approvable("Tab", "Return")
             connected = run.outcome("connect")
             address = viem("address", secret=secret)
             self.assertEqual(connected["value"], [address])

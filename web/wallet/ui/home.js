@@ -42,7 +42,7 @@ export function create_open_wallet(deps) {
         const secret = await page.vault.create_wallet_secret();
         await check_context();
         // Stored now, connected only once the user has saved the backup.
-        screens.show_backup(secret, () => connect_step(secret));
+        screens.show_backup(secret, () => connect_step(secret), true);
       }
 
       function show_no_wallet() {
