@@ -54,6 +54,10 @@ function fake_page() {
       document.visibilityState = 'visible';
       page.fire('visibilitychange');
     },
+    hide() {
+      document.visibilityState = 'hidden';
+      page.fire('visibilitychange');
+    },
     paint() {
       for (const frame of frames.splice(0)) frame();
     },
@@ -188,4 +192,26 @@ test('a key whose release the wallet never saw counts again on the next review',
   page.pass(APPROVAL_DELAY_MS);
   page.press('Enter');
   assert.equal(gate.counts({ detail: 0 }), true);
+});
+
+test('a review hidden and shown again waits its whole delay again', () => {
+  for (const hidden_after of [APPROVAL_DELAY_MS / 2, APPROVAL_DELAY_MS * 2]) {
+    const { page, gate, button } = armed_review();
+    page.show();
+    page.paint();
+    page.paint();
+    page.pass(hidden_after);
+    page.hide();
+    assert.equal(button.disabled, true, `hidden after ${hidden_after} ms`);
+    page.pass(APPROVAL_DELAY_MS);
+    page.show();
+    page.fire('pointerdown');
+    assert.equal(gate.counts({ detail: 1 }), false);
+    page.paint();
+    page.paint();
+    page.pass(APPROVAL_DELAY_MS);
+    assert.equal(button.disabled, false);
+    page.fire('pointerdown');
+    assert.equal(gate.counts({ detail: 1 }), true);
+  }
 });

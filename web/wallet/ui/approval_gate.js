@@ -21,7 +21,8 @@ export function approval_counts({ armed_at, key, pointer }, click_detail) {
 
 // Watches the document's key and pointer presses from the capture phase, before any control acts
 // on them. arm(button) disables the button until the screen is drawn and the delay has passed;
-// each arm starts again, so a review that replaces another never inherits its time.
+// each arm starts again, so a review that replaces another never inherits its time, and so does a
+// review hidden and shown again.
 // counts(event) answers for a click on the armed button.
 export function create_approval_gate({ document, window, now = () => window.performance.now() }) {
   const held = new Set();
@@ -29,6 +30,7 @@ export function create_approval_gate({ document, window, now = () => window.perf
   let pointer = null;
   let armed_at = Infinity;
   let generation = 0;
+  let armed_button = null;
 
   document.addEventListener(
     'keydown',
@@ -58,6 +60,7 @@ export function create_approval_gate({ document, window, now = () => window.perf
   }
 
   function arm(button) {
+    armed_button = button;
     generation += 1;
     const ticket = generation;
     armed_at = Infinity;
@@ -73,6 +76,11 @@ export function create_approval_gate({ document, window, now = () => window.perf
       }, APPROVAL_DELAY_MS);
     });
   }
+
+  // A review that leaves the screen (the popover hidden, the window minimised) waits again when back.
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState !== 'visible' && armed_button !== null) arm(armed_button);
+  });
 
   return {
     arm,
