@@ -27,8 +27,9 @@ def program_round(run, value):
     commands_before = len(run.wallet_commands())
     run.send_transfer("send", value)
     run.wait_for_dialog(mark)
+    run.wait_until_approvable()
     pressed = time.time()
-    run.keys("Return")
+    run.keys("Tab", "Return")
     answer = run.outcome("send")
     transaction_hash = answer["value"]
     commands = run.wallet_commands()[commands_before:]

@@ -89,6 +89,9 @@ Result<void, WalletError> wallet_visible(const CallingView& caller, Broker& brok
     if (!host.set_web_view_shown(self, true) || !host.focus_web_view(self)) {
       return wallet_cancelled_error();
     }
+    // Keys typed while the popover is shown never reach the market page, even if the wallet page
+    // lets its focus go: GTK then finds no other view to move it to.
+    if (host.web_view_exists(kMarketLabel)) host.set_web_view_focusable(kMarketLabel, false);
     return {};
   }
   if (!hide_wallet_view(host)) return wallet_cancelled_error();

@@ -79,6 +79,11 @@ bool AppWalletHost::focus_web_view(std::string_view label) {
   return with_web_view(app_, label, [](shell::WebView& view) { view.focus(); });
 }
 
+bool AppWalletHost::set_web_view_focusable(std::string_view label, bool focusable) {
+  return with_web_view(app_, label,
+                       [focusable](shell::WebView& view) { view.set_focusable(focusable); });
+}
+
 bool AppWalletHost::set_content_protection(bool enabled) {
   return read_market_window<bool>(app_,
                                   [enabled](shell::Window& window) {

@@ -102,6 +102,10 @@ void WebView::focus() {
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
+void WebView::set_focusable(bool focusable) {
+  gtk_widget_set_can_focus(GTK_WIDGET(view_), focusable ? TRUE : FALSE);
+}
+
 bool WebView::is_shown() const { return gtk_widget_get_visible(GTK_WIDGET(view_)); }
 
 void WebView::evaluate_in_page(const std::string& script) { run_script(view_, script, nullptr); }

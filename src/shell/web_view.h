@@ -68,6 +68,7 @@ class WebView {
   void show();
   void hide();
   void focus();
+  void set_focusable(bool focusable);
   bool is_shown() const;
 
   // Runs a script in the page's own world.

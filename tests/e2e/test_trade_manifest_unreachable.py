@@ -26,7 +26,7 @@ class ManifestUnreachable(unittest.TestCase):
             run.send_trade("sale", sell_sealed(2, run.address), 0)
             run.wait_for_popover()
             run.shot("sale-ordinary-review")
-            run.keys("Return")
+            run.press_when_approvable("Tab", "Return")
             run.mined("sale")
             self.assertEqual(run.nonce(), nonce + 1)
 

@@ -25,9 +25,13 @@ def secret_patterns(secret):
 
 
 class SecretStaysInThePage(unittest.TestCase):
-    def wait_for_next_screen(self, run, *keys, protected=False):
+    def wait_for_next_screen(self, run, *keys, protected=False, approving=False):
+        """Presses the keys (on a screen that can approve, once it can) and waits for the next screen."""
         drawn, before = run.screens_drawn(), run.image()
-        run.keys(*keys)
+        if approving:
+            run.press_when_approvable(*keys)
+        else:
+            run.keys(*keys)
         run.wait_for_screen(drawn, protected=protected, since=before)
 
     def assert_value(self, outcome, expected):
@@ -58,10 +62,10 @@ class SecretStaysInThePage(unittest.TestCase):
     def show_backup_and_remove(self, run, tag):
         """From "Your wallet" (stored, not connected): Show backup and back, then Remove."""
         self.open_home(run, tag)
-        self.wait_for_next_screen(run, "Tab", "Return", protected=True)  # past "Connect wallet"
+        self.wait_for_next_screen(run, "Tab", "Tab", "Return", protected=True, approving=True)  # past "Connect wallet"
         run.shot("backup-again")
         self.wait_for_next_screen(run, "Return")  # "I saved my backup": home again
-        self.wait_for_next_screen(run, "Tab", "Tab", "Return")  # past "Connect wallet" and "Show backup"
+        self.wait_for_next_screen(run, "Tab", "Tab", "Tab", "Return", approving=True)  # past "Connect wallet" and "Show backup"
         run.type("REMOVE")
         self.wait_for_next_screen(run, "Tab", "Return")
         run.shot("removed")
@@ -77,7 +81,7 @@ class SecretStaysInThePage(unittest.TestCase):
             stored = next(c["args"]["value"] for c in run.wallet_commands("storage_set")
                           if c["args"]["key"] == VAULT_KEY)
             created = json.loads(stored)
-            run.keys("Return")  # "I saved my backup"
+            run.press_when_approvable("Tab", "Return")  # "I saved my backup"
             address = viem("address", secret=created)
             self.assert_value(run.outcome("connect"), [address])
             run.wait_for_popover(shown=False)

@@ -42,7 +42,7 @@ class Session(unittest.TestCase):
             run.wait_for_popover()
             run.shot("not-connected")
             drawn, before = run.screens_drawn(), run.image()
-            run.keys("Tab", "Tab", "Return")  # past "Connect wallet" and "Show backup"
+            run.press_when_approvable("Tab", "Tab", "Tab", "Return")  # past "Connect wallet" and "Show backup"
             run.wait_for_screen(drawn, since=before)
             run.type("REMOVE")
             run.shot("remove")

@@ -44,19 +44,19 @@ class CreateConnectSign(unittest.TestCase):
             secret = json.loads(next(c["args"]["value"] for c in stored if c["args"]["key"] == VAULT_KEY))
             self.assertEqual(secret["kind"], "mnemonic")
             self.assertEqual(len(secret["value"].split(" ")), 12)
-            run.keys("Return")
+            run.press_when_approvable("Tab", "Return")
             connected = run.outcome("connect")
             address = viem("address", secret=secret)
             self.assertEqual(connected["value"], [address])
             run.wait_for_popover(shown=False)
             self.assertIn(["accountsChanged", [address]], run.events())
 
-            # personal_sign, approved with Return on the focused "Approve".
+            # personal_sign, approved with Tab to "Approve" once it is enabled, and Return.
             message_hex = "0x" + MESSAGE.encode().hex()
             run.send("personal", "personal_sign", [message_hex, address])
             run.wait_for_popover()
             run.shot("review-message")
-            run.keys("Return")
+            run.press_when_approvable("Tab", "Return")
             signature = run.outcome("personal")["value"]
             self.assertTrue(viem("verifyMessage", address=address, message={"raw": message_hex},
                                  signature=signature))
@@ -66,12 +66,12 @@ class CreateConnectSign(unittest.TestCase):
             run.send("typed", "eth_signTypedData_v4", [address, json.dumps(typed)])
             run.wait_for_popover()
             run.shot("review-typed-data")
-            run.keys("Return")
+            run.press_when_approvable("Tab", "Return")
             signature = run.outcome("typed")["value"]
             self.assertTrue(viem("verifyTypedData", address=address, typed=typed, signature=signature))
 
-            # Refusals: Reject (Tab from "Approve", Return), Escape, and a click on the scrim.
-            for tag, refuse in (("reject", lambda: run.keys("Tab", "Return")),
+            # Refusals: Reject (Tab past "Approve", Return), Escape, and a click on the scrim.
+            for tag, refuse in (("reject", lambda: run.press_when_approvable("Tab", "Tab", "Return")),
                                 ("escape", lambda: run.keys("Escape")),
                                 ("scrim", run.click_corner)):
                 with self.subTest(tag):

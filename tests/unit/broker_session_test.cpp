@@ -101,6 +101,7 @@ TEST(WalletVisible, TellsTheMarketPageBeforeShowingAndHandsTheFocusBack) {
                                     event("visibilityChanged", false),
                                     "show wallet",
                                     "focus wallet",
+                                    "unfocusable market",
                                     "layout",
                                     event("visibilityChanged", true),
                                     "hide wallet",

@@ -60,8 +60,8 @@ function keyboard_page(elements, state) {
       page.listener = listener;
     },
     querySelectorAll: () => elements,
-    press(key, shiftKey = false) {
-      const event = { key, shiftKey, prevented: false, preventDefault: () => (event.prevented = true) };
+    press(key, shiftKey = false, code = key) {
+      const event = { key, code, shiftKey, prevented: false, preventDefault: () => (event.prevented = true) };
       page.listener(event);
       return event;
     },
@@ -104,4 +104,24 @@ test('Tab moves the focus only while a dialog is open', () => {
   page.activeElement = approve;
   assert.equal(page.press('Tab').prevented, false);
   assert.equal(close.focused, 1);
+});
+
+test('Tab is known by its physical key: WebKitGTK reports Shift+Tab as "Unidentified"', () => {
+  const close = element('BUTTON');
+  const approve = element('BUTTON');
+  const page = keyboard_page([close, approve], { modal_open: true, cancel_modal: () => {} });
+  const cases = [
+    // [focused, key, code, shift, moved to]
+    [close, 'Unidentified', 'Tab', true, approve],
+    [approve, 'Unidentified', 'Tab', false, close],
+    [close, 'Tab', 'Tab', true, approve],
+    [close, 'Unidentified', 'KeyQ', true, null],
+  ];
+  for (const [focused, key, code, shift, target] of cases) {
+    const before = [close.focused, approve.focused];
+    page.activeElement = focused;
+    const event = page.press(key, shift, code);
+    assert.equal(event.prevented, target !== null, `${key} ${code}`);
+    if (target !== null) assert.equal(target.focused, before[target === close ? 0 : 1] + 1);
+  }
 });

@@ -137,18 +137,18 @@ class TransactionRun(WalletRun):
         for text in shows:
             self.review_text(text)
         mark = self.visibility_calls()
-        self.keys(*keys)
+        self.press_when_approvable(*keys)
         return mark
 
     def approve(self, mark, screen="review", shows=()):
-        """Approves the dialog shown after the mark (Return on its focused "Approve"), once its
-        text holds each of `shows`; gives the mark for a dialog that follows. A screenshot is
-        saved unless `screen` is None."""
-        return self.answer_review(mark, ["Return"], screen, shows)
+        """Approves the dialog shown after the mark (Tab to "Approve" once it is enabled, Return),
+        once its text holds each of `shows`; gives the mark for a dialog that follows. A screenshot
+        is saved unless `screen` is None."""
+        return self.answer_review(mark, ["Tab", "Return"], screen, shows)
 
     def reject(self, mark, screen="review", shows=()):
-        """Rejects the dialog shown after the mark (Tab to "Reject", Return)."""
-        return self.answer_review(mark, ["Tab", "Return"], screen, shows)
+        """Rejects the dialog shown after the mark (Tab past "Approve" to "Reject", Return)."""
+        return self.answer_review(mark, ["Tab", "Tab", "Return"], screen, shows)
 
     def transfer_approved(self, tag, value, to=RECIPIENT, shows=(), screen="confirm"):
         """Sends a transfer, approves its one review and gives the market page's outcome."""

@@ -13,12 +13,16 @@ from .chain import Chain
 from .desktop import Desktop
 from .fixtures import fixture
 from .keyring import start_keyring
-from .pixels import WindowImage
+from .pixels import WindowImage, near, wait_for_image
 from .servers import HttpsServer, Route
 from .stack_files import build_dir, hosts
 from .storage_hold import StorageHold
 
 MARKET_GREEN = (34, 170, 102)
+# An enabled primary button; the approving ones stay disabled (grey) for a second after a review is drawn.
+ACCENT = (255, 84, 26)
+# Sampled every 4th pixel each way: a primary button gives over a thousand, a focus ring far fewer.
+BUTTON_SAMPLES = 500
 # The well-known development phrase and anvil's second account's key, with their addresses.
 PHRASE = "test test test test test test test test test test test junk"
 PHRASE_ADDRESS = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"
@@ -34,6 +38,19 @@ def viem(op, **request):
     done = subprocess.run(["node", VIEM_CHECK], input=json.dumps({"op": op, **request}), capture_output=True,
                           text=True, check=True, timeout=120)
     return json.loads(done.stdout)
+
+
+def accent_points(image, step=4):
+    """The window's accent-coloured pixels, sampled every `step` pixels each way."""
+    points = []
+    rgb, width = image.rgb, image.width
+    for y in range(0, image.height, step):
+        row = y * width * 3
+        for x in range(0, width, step):
+            offset = row + x * 3
+            if near(rgb[offset:offset + 3], ACCENT, 12):
+                points.append((x, y))
+    return points
 
 
 class QueuedRequests:
@@ -237,6 +254,23 @@ class WalletRun:
                 return
             time.sleep(0.1)
         raise AssertionError(f"the wallet popover was not {'shown' if shown else 'hidden'} within {timeout} s")
+
+    def wait_until_approvable(self, timeout=60):
+        """Waits until the screen's approving button is enabled and gives its middle in the window
+        (the median of its accent pixels)."""
+        image = wait_for_image(self.desktop, self.window, lambda i: len(accent_points(i)) >= BUTTON_SAMPLES,
+                               "an enabled approving button", timeout)
+        points = accent_points(image)
+        return (sorted(x for x, _ in points)[len(points) // 2], sorted(y for _, y in points)[len(points) // 2])
+
+    def press_when_approvable(self, *keys):
+        """Keys for a screen that starts focused on no control, pressed once it can approve: the
+        first Tab reaches its first button."""
+        self.wait_until_approvable()
+        self.keys(*keys)
+
+    def click_at(self, x, y):
+        self.desktop.xdotool("mousemove", "--window", self.window, str(x), str(y), "click", "1")
 
     def keys(self, *names):
         for key in names:

@@ -9,7 +9,8 @@ export function create_account_screens({ kit, window_calls, page, parse_wallet_s
   // The recovery phrase or key is shown or typed only with content protection on.
   const protect = () => window_calls.set_protection(true).catch(() => {});
 
-  function show_backup(secret, done) {
+  // connects: "I saved my backup" connects the new wallet to the market, an approval like any other.
+  function show_backup(secret, done, connects = false) {
     const section = kit.show_screen(
       'Your backup',
       'Keep this somewhere private. It restores your wallet on the web or another device.',
@@ -24,7 +25,8 @@ export function create_account_screens({ kit, window_calls, page, parse_wallet_s
     }
     box.className = 'secret';
     section.append(box);
-    kit.add_button(section, 'I saved my backup', done);
+    if (connects) kit.add_approving_button(section, 'I saved my backup', done);
+    else kit.add_button(section, 'I saved my backup', done);
   }
 
   function show_restore() {

@@ -42,7 +42,7 @@ export function create_open_wallet(deps) {
         const secret = await page.vault.create_wallet_secret();
         await check_context();
         // Stored now, connected only once the user has saved the backup.
-        screens.show_backup(secret, () => connect_step(secret));
+        screens.show_backup(secret, () => connect_step(secret), true);
       }
 
       function show_no_wallet() {
@@ -58,7 +58,7 @@ export function create_open_wallet(deps) {
       function show_not_connected(secret, address) {
         const section = kit.show_screen('Your wallet', 'Connect this local wallet to continue.');
         section.append(kit.address_box(address));
-        kit.add_button(section, 'Connect wallet', () => connect_step(secret));
+        kit.add_approving_button(section, 'Connect wallet', () => connect_step(secret));
         kit.add_button(section, 'Show backup', () => screens.show_backup(secret, show_home), true);
         kit.add_button(section, 'Remove from this device', screens.show_remove, true).classList.add('is-danger');
         add_close();

@@ -17,6 +17,9 @@ export function focus_step(cycle, active, backwards) {
   return active === last ? first : null;
 }
 
+// WebKitGTK reports Shift+Tab with the key "Unidentified": the physical key tells it.
+export const is_tab = (event) => event.code === 'Tab' || event.key === 'Tab';
+
 export const focus_cycle = (document) =>
   [...document.querySelectorAll('button, textarea, input, summary')].filter(in_focus_cycle);
 
@@ -27,7 +30,7 @@ export function install_keyboard(document, state) {
       state.cancel_modal?.();
       return;
     }
-    if (event.key !== 'Tab' || !state.modal_open) return;
+    if (!is_tab(event) || !state.modal_open) return;
     const target = focus_step(focus_cycle(document), document.activeElement, event.shiftKey);
     if (target === null) return;
     event.preventDefault();

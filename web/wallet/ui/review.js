@@ -37,7 +37,7 @@ export function create_review_request({ kit, run_modal, page, market_domain }) {
       const section = kit.show_screen(review.title, `Requested by ${market_domain}`);
       kit.append_field_rows(section, review.rows);
       if (typeof review.detail === 'string' && review.detail !== '') show_paged_detail(kit, section, review.detail);
-      kit.add_button(section, 'Approve', async () => {
+      kit.add_approving_button(section, 'Approve', async () => {
         const context = await page.refresh_context();
         if (context.epoch !== epoch || !context.active) throw cancelled_error();
         resolve();

@@ -5,10 +5,12 @@ import { is_page_error } from '../errors.js';
 export const UNAVAILABLE_MESSAGE = 'The system wallet is unavailable. Unlock your credential store and try again.';
 
 const FIRST_FOCUS = 'textarea, input, button';
+const APPROVING = '[data-approves]';
 
 // state is the page state (profile_view, portfolio_abort, content_element);
 // window_calls orders the protection and visibility commands.
-export function create_screen_kit({ document, state, window_calls }) {
+// gate is the approval gate (approval_gate.js) that approving buttons go through.
+export function create_screen_kit({ document, state, window_calls, gate }) {
   const title = document.getElementById('title');
   const dialog = document.querySelector('.hud-wallet');
   // Counts ended dialogs, so an action that fails after its dialog ended leaves a newer one alone.
@@ -36,8 +38,12 @@ export function create_screen_kit({ document, state, window_calls }) {
     content.replaceChildren(make_text_element('p', subtitle), section);
     // A new screen is read from its top, whatever control takes the focus.
     dialog.scrollTop = 0;
-    // The caller fills the section first.
-    queueMicrotask(() => content.querySelector(FIRST_FOCUS)?.focus({ preventScroll: true }));
+    // The caller fills the section first. A screen that can approve something starts on its content
+    // area, so that no key typed before it appeared presses one of its buttons.
+    queueMicrotask(() => {
+      const first = content.querySelector(APPROVING) === null ? content.querySelector(FIRST_FOCUS) : content;
+      first?.focus({ preventScroll: true });
+    });
     return section;
   }
 
@@ -60,10 +66,10 @@ export function create_screen_kit({ document, state, window_calls }) {
     button.type = 'button';
     button.className = secondary ? 'hud-wallet-plate secondary' : 'hud-wallet-plate';
     const dialog = dialogs_ended;
-    button.addEventListener('click', async () => {
+    button.addEventListener('click', async (event) => {
       button.disabled = true;
       try {
-        await action();
+        await action(event);
       } catch (error) {
         if (dialog === dialogs_ended) show_error(error);
       } finally {
@@ -71,6 +77,15 @@ export function create_screen_kit({ document, state, window_calls }) {
       }
     });
     parent.append(button);
+    return button;
+  }
+
+  // A button that approves, signs, sends or connects: it acts only on a press that the gate lets
+  // through, begun once the screen has been on view for a moment.
+  function add_approving_button(parent, label, action) {
+    const button = add_button(parent, label, (event) => (gate.counts(event) ? action() : undefined));
+    button.dataset.approves = '';
+    gate.arm(button);
     return button;
   }
 
@@ -94,6 +109,7 @@ export function create_screen_kit({ document, state, window_calls }) {
     make_text_element,
     show_screen,
     add_button,
+    add_approving_button,
     show_error,
     close_profile,
     clear_dialog,

@@ -43,7 +43,7 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
         const box = kit.text_box('detail', review.detail);
         section.append(box, more_below_note(kit, box).note);
       }
-      kit.add_button(section, confirm ? 'Send ETH' : 'Continue', async () => {
+      kit.add_approving_button(section, confirm ? 'Send ETH' : 'Continue', async () => {
         await check();
         settle(resolve);
       });

@@ -21,6 +21,7 @@
 // The result is what the page's start-up and provider call: open_wallet, review_request,
 // show_screen and the other screen operations.
 
+import { create_approval_gate } from './approval_gate.js';
 import { create_open_wallet } from './home.js';
 import { create_modal_runner } from './modal.js';
 import { create_review_request } from './review.js';
@@ -43,7 +44,8 @@ export function create_wallet_ui(deps) {
     content_element: document.getElementById('content'),
   });
   const window_calls = create_window_calls(invoke);
-  const kit = create_screen_kit({ document, state, window_calls });
+  const gate = create_approval_gate({ document, window: document.defaultView });
+  const kit = create_screen_kit({ document, state, window_calls, gate });
   const run_modal = create_modal_runner({
     state,
     window_calls,
