@@ -3,17 +3,18 @@ import { test } from 'node:test';
 
 import { focus_step, in_focus_cycle, install_keyboard } from '../../web/wallet/ui/keyboard.js';
 
-const element = (tagName, { disabled = false, tabIndex = 0 } = {}) => ({
+const element = (tagName, { disabled = false, tabIndex = 0, attributes = {} } = {}) => ({
   tagName,
   disabled,
   tabIndex,
+  getAttribute: (name) => attributes[name] ?? null,
   focused: 0,
   focus() {
     this.focused += 1;
   },
 });
 
-test('the focus cycle takes enabled buttons in the tab order, text areas, inputs and summaries', () => {
+test('the focus cycle takes enabled buttons in the tab order, text areas, inputs, summaries and boxes put in it', () => {
   const cases = [
     [element('BUTTON'), true],
     [element('BUTTON', { disabled: true }), false],
@@ -24,6 +25,7 @@ test('the focus cycle takes enabled buttons in the tab order, text areas, inputs
     [element('SUMMARY'), true],
     [element('A'), false],
     [element('PRE'), false],
+    [element('PRE', { attributes: { tabindex: '0' } }), true],
   ];
   for (const [candidate, expected] of cases) {
     assert.equal(in_focus_cycle(candidate), expected, JSON.stringify(candidate));

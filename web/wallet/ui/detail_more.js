@@ -11,10 +11,11 @@ export const hides_more_below = ({ scrollTop, clientHeight, scrollHeight }) =>
 export function more_below_note(kit, box) {
   const note = kit.make_text_element('p', MORE_BELOW_TEXT);
   note.className = 'more-below';
-  // Focusable, so that the keys scroll it too.
-  box.tabIndex = 0;
   const update = () => {
     note.hidden = !hides_more_below(box);
+    // A box that scrolls takes a place in the tab order, so that the keys scroll it too.
+    if (box.scrollHeight > box.clientHeight || box.scrollWidth > box.clientWidth) box.tabIndex = 0;
+    else box.removeAttribute('tabindex');
   };
   box.addEventListener('scroll', update);
   // Also when the box is first laid out, and again when the popover is shown or resized.

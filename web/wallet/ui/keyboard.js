@@ -2,10 +2,11 @@
 
 const CYCLE_TAGS = new Set(['TEXTAREA', 'INPUT', 'SUMMARY']);
 
-// Buttons count unless disabled or out of the tab order; text areas, inputs and summaries always.
+// Buttons count unless disabled or out of the tab order; text areas, inputs and summaries always,
+// and so does a box put in the tab order to be scrolled (a review's long detail).
 export function in_focus_cycle(element) {
   if (element.tagName === 'BUTTON') return !element.disabled && element.tabIndex >= 0;
-  return CYCLE_TAGS.has(element.tagName);
+  return CYCLE_TAGS.has(element.tagName) || element.getAttribute('tabindex') === '0';
 }
 
 // The element Tab should move to, or null where the key keeps its default action.
@@ -21,7 +22,7 @@ export function focus_step(cycle, active, backwards) {
 export const is_tab = (event) => event.code === 'Tab' || event.key === 'Tab';
 
 export const focus_cycle = (document) =>
-  [...document.querySelectorAll('button, textarea, input, summary')].filter(in_focus_cycle);
+  [...document.querySelectorAll('button, textarea, input, summary, [tabindex="0"]')].filter(in_focus_cycle);
 
 export function install_keyboard(document, state) {
   document.addEventListener('keydown', (event) => {
