@@ -391,6 +391,15 @@ TEST_F(CredentialStore, ChangesToTheStoreBetweenCommandsGiveTheSameAnswers) {
        {{Step::get, kActive, "", "ok", "1"},
         {Step::set, kActive, "0", "ok"},
         {Step::get, kActive, "", "ok", "0"}}},
+      // As in the program, whose main loop tells the kept connection of the new owner: then
+      // only the session is stale.
+      {"daemon replaced, unlocked, new owner seen",
+       [](Keyring& keyring) {
+         keyring.restart(true);
+         while (g_main_context_iteration(nullptr, false)) {
+         }
+       },
+       {{Step::get, kActive, "", "ok", "1"}}},
       {"daemon replaced, locked",
        [](Keyring& keyring) { keyring.restart(false); },
        {{Step::get, kActive, "", kReadFailure}, {Step::set, kActive, "0", kSaveFailure}}},
