@@ -260,9 +260,10 @@ class SharedConnection {
   std::optional<Connection> connection_;
 };
 
+// Never destroyed: a pool thread may still be inside an operation while the program exits.
 SharedConnection& shared_connection() {
-  static SharedConnection shared;
-  return shared;
+  static auto* shared = new SharedConnection;
+  return *shared;
 }
 
 }  // namespace
