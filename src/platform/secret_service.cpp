@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "base/try.h"
@@ -47,14 +49,6 @@ struct SecretValueUnref {
 };
 using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
-// Takes ownership of a GError and turns it into a failure text.
-std::string take_error(GError* error, std::string_view fallback) {
-  if (!error) return std::string(fallback);
-  std::string text = error->message ? error->message : std::string(fallback);
-  g_error_free(error);
-  return text;
-}
-
 struct FoundItem {
   std::string path;
   bool locked;
@@ -66,7 +60,7 @@ class Connection {
     GError* error = nullptr;
     SecretService* service = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr,
                                                       SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-    if (!service) return fail(take_error(error, "no Secret Service"));
+    if (!service) return fail(error_text(error, "no Secret Service"));
     Connection connection{GObjectPtr<SecretService>(service)};
     // libsecret falls back to a plain session when the service offers no encryption; secrets
     // must never travel that way.
@@ -76,6 +70,11 @@ class Connection {
     }
     return connection;
   }
+
+  // Whether a call failed over D-Bus, as it does once the service that this connection's session
+  // belongs to has gone (a keyring restarted or replaced); a refusal or a declined prompt is no
+  // such failure.
+  bool call_failed() const { return call_failed_; }
 
   Result<std::optional<FoundItem>, std::string> find(const CredentialEntry& entry) {
     QUILL_TRY(found, search({{"service", entry.service},
@@ -184,6 +183,19 @@ class Connection {
  private:
   explicit Connection(GObjectPtr<SecretService> service) : service_(std::move(service)) {}
 
+  // Takes ownership of a GError and turns it into a failure text.
+  static std::string error_text(GError* error, std::string_view fallback) {
+    if (!error) return std::string(fallback);
+    std::string text = error->message ? error->message : std::string(fallback);
+    g_error_free(error);
+    return text;
+  }
+
+  std::string take_error(GError* error, std::string_view fallback) {
+    if (error) call_failed_ = true;
+    return error_text(error, fallback);
+  }
+
   static SecretValuePtr text_value(std::string_view secret) {
     return SecretValuePtr(
         secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
@@ -212,7 +224,47 @@ class Connection {
   }
 
   GObjectPtr<SecretService> service_;
+  bool call_failed_ = false;
 };
+
+// One connection and its encrypted session serve every operation: opening them costs a
+// Diffie-Hellman exchange with the service, several times the work of a read. Operations run one
+// at a time, on whichever pool thread, and libsecret's blocking calls each bring their own main
+// context.
+class SharedConnection {
+ public:
+  template <class Operation>
+  auto run(Operation operation) -> decltype(operation(std::declval<Connection&>())) {
+    std::lock_guard lock(mutex_);
+    auto result = run_on_connection(operation);
+    // A broken connection may only have outlived its service: one more try on a new one.
+    if (!result && !connection_) result = run_on_connection(operation);
+    return result;
+  }
+
+ private:
+  // On the kept connection, opened first when there is none; one whose call failed is dropped as
+  // broken.
+  template <class Operation>
+  auto run_on_connection(Operation& operation) -> decltype(operation(std::declval<Connection&>())) {
+    if (!connection_) {
+      QUILL_TRY(opened, Connection::open());
+      connection_.emplace(std::move(opened));
+    }
+    auto result = operation(*connection_);
+    if (!result && connection_->call_failed()) connection_.reset();
+    return result;
+  }
+
+  std::mutex mutex_;
+  std::optional<Connection> connection_;
+};
+
+// Never destroyed: a pool thread may still be inside an operation while the program exits.
+SharedConnection& shared_connection() {
+  static auto* shared = new SharedConnection;
+  return *shared;
+}
 
 }  // namespace
 
@@ -225,34 +277,38 @@ Result<CredentialEntry, std::string> make_credential_entry(std::string service,
 }
 
 Result<std::optional<std::string>, std::string> read_credential(const CredentialEntry& entry) {
-  QUILL_TRY(connection, Connection::open());
-  QUILL_TRY(item, connection.find(entry));
-  if (!item.has_value()) return std::optional<std::string>();
-  QUILL_TRY_VOID(connection.unlock_if_locked(*item));
-  QUILL_TRY(secret, connection.secret_of(item->path));
-  return std::optional<std::string>(std::move(secret));
+  return shared_connection().run(
+      [&](Connection& connection) -> Result<std::optional<std::string>, std::string> {
+        QUILL_TRY(item, connection.find(entry));
+        if (!item.has_value()) return std::optional<std::string>();
+        QUILL_TRY_VOID(connection.unlock_if_locked(*item));
+        QUILL_TRY(secret, connection.secret_of(item->path));
+        return std::optional<std::string>(std::move(secret));
+      });
 }
 
 Result<void, std::string> write_credential(const CredentialEntry& entry, std::string_view secret) {
-  QUILL_TRY(connection, Connection::open());
-  QUILL_TRY(item, connection.find(entry));
-  if (item.has_value()) {
-    QUILL_TRY_VOID(connection.unlock_if_locked(*item));
-    return connection.replace_secret(item->path, secret);
-  }
-  QUILL_TRY(collection, connection.default_collection());
-  if (!collection.has_value()) return fail(std::string("no default collection"));
-  QUILL_TRY_VOID(connection.unlock(*collection));
-  return connection.create(*collection, entry, secret);
+  return shared_connection().run([&](Connection& connection) -> Result<void, std::string> {
+    QUILL_TRY(item, connection.find(entry));
+    if (item.has_value()) {
+      QUILL_TRY_VOID(connection.unlock_if_locked(*item));
+      return connection.replace_secret(item->path, secret);
+    }
+    QUILL_TRY(collection, connection.default_collection());
+    if (!collection.has_value()) return fail(std::string("no default collection"));
+    QUILL_TRY_VOID(connection.unlock(*collection));
+    return connection.create(*collection, entry, secret);
+  });
 }
 
 Result<bool, std::string> delete_credential(const CredentialEntry& entry) {
-  QUILL_TRY(connection, Connection::open());
-  QUILL_TRY(item, connection.find(entry));
-  if (!item.has_value()) return false;
-  QUILL_TRY_VOID(connection.unlock_if_locked(*item));
-  QUILL_TRY_VOID(connection.remove(item->path));
-  return true;
+  return shared_connection().run([&](Connection& connection) -> Result<bool, std::string> {
+    QUILL_TRY(item, connection.find(entry));
+    if (!item.has_value()) return false;
+    QUILL_TRY_VOID(connection.unlock_if_locked(*item));
+    QUILL_TRY_VOID(connection.remove(item->path));
+    return true;
+  });
 }
 
 }  // namespace quill::platform

@@ -20,11 +20,13 @@ struct CredentialEntry {
 Result<CredentialEntry, std::string> make_credential_entry(std::string service,
                                                            std::string username);
 
-// Each operation opens its own connection to the Secret Service, insists on an encrypted session,
-// finds the entry's item (all collections by service, user name and target; else the default
-// collection by service and user name whatever the target), unlocks it through the service when it
-// is locked (which may prompt the user), and fails when more than one item matches. They block:
-// call them from the blocking pool only. Errors carry detail for diagnosis, not for the user.
+// The operations share one connection to the Secret Service with an encrypted session (insisted
+// on), opened on first use and again once a call on it fails, so that a keyring restarted
+// meanwhile answers as a new connection would. Each operation finds the entry's item (all
+// collections by service, user name and target; else the default collection by service and user
+// name whatever the target), unlocks it through the service when it is locked (which may prompt the
+// user), and fails when more than one item matches. They block: call them from the blocking pool
+// only. Errors carry detail for diagnosis, not for the user.
 
 // The secret's bytes, or nothing when no item matches.
 Result<std::optional<std::string>, std::string> read_credential(const CredentialEntry& entry);

@@ -23,6 +23,8 @@ case $mode in
     dbus-run-session --config-file="$here/session-bus.conf" -- sh -c '
       printf %s "$QUILL_TEST_KEYRING_PASSWORD" |
         gnome-keyring-daemon --unlock --components=secrets --replace --daemonize >/dev/null
+      # The daemon can return before it owns the name.
+      gdbus wait --session --timeout 20 org.freedesktop.secrets
       xvfb=
       if [ "$QUILL_TEST_BUS_MODE" = prompter ]; then
         Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$XDG_RUNTIME_DIR/display" >/dev/null 2>&1 &

@@ -4,9 +4,11 @@
 #include <gio/gio.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -137,6 +139,21 @@ class Keyring {
     g_variant_unref(opened);
   }
 
+  // Starts a new keyring daemon in place of the running one, on the same stored keyrings, and
+  // waits until it serves the Secret Service; unlocked with the test password, or left locked.
+  void restart(bool unlocked) {
+    const std::string before = service_owner();
+    std::string command = "gnome-keyring-daemon --components=secrets --replace --daemonize";
+    if (unlocked) command = "printf %s \"$QUILL_TEST_KEYRING_PASSWORD\" | " + command + " --unlock";
+    ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::string owner = service_owner(); owner.empty() || owner == before;
+         owner = service_owner()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the new daemon never took over";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   // Item paths with the program's service attribute, locked ones included.
   std::vector<std::string> item_paths() {
     GVariantBuilder attributes;
@@ -169,6 +186,20 @@ class Keyring {
   }
 
  private:
+  // The unique bus name that holds the Secret Service's name, or empty while none does.
+  std::string service_owner() {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetNameOwner", g_variant_new("(s)", "org.freedesktop.secrets"), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (!reply) return "";
+    const char* owner = nullptr;
+    g_variant_get(reply, "(&s)", &owner);
+    std::string result = owner;
+    g_variant_unref(reply);
+    return result;
+  }
+
   GVariant* call(const char* interface, const char* method, GVariant* arguments) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
@@ -344,6 +375,50 @@ TEST_F(CredentialStore, LockedStoreFailsWhileNoPromptCanBeAnsweredAndReadsOnceUn
 
   keyring_.unlock_with_password(std::getenv("QUILL_TEST_KEYRING_PASSWORD"));
   EXPECT_EQ(*runner_->get(kActive), "1");
+}
+
+// The program keeps its connection to the store between commands; whatever happened to the store
+// meanwhile, each command answers as it would on a connection of its own.
+TEST_F(CredentialStore, ChangesToTheStoreBetweenCommandsGiveTheSameAnswers) {
+  struct Case {
+    std::string name;
+    std::function<void(Keyring&)> change;
+    std::vector<Step> then;
+  };
+  const Case cases[] = {
+      {"daemon replaced, unlocked",
+       [](Keyring& keyring) { keyring.restart(true); },
+       {{Step::get, kActive, "", "ok", "1"},
+        {Step::set, kActive, "0", "ok"},
+        {Step::get, kActive, "", "ok", "0"}}},
+      // As in the program, whose main loop tells the kept connection of the new owner: then
+      // only the session is stale.
+      {"daemon replaced, unlocked, new owner seen",
+       [](Keyring& keyring) {
+         keyring.restart(true);
+         while (g_main_context_iteration(nullptr, false)) {
+         }
+       },
+       {{Step::get, kActive, "", "ok", "1"}}},
+      {"daemon replaced, locked",
+       [](Keyring& keyring) { keyring.restart(false); },
+       {{Step::get, kActive, "", kReadFailure}, {Step::set, kActive, "0", kSaveFailure}}},
+      {"collection locked",
+       [](Keyring& keyring) { keyring.lock(); },
+       {{Step::get, kActive, "", kReadFailure}, {Step::remove, kActive, "", kRemoveFailure}}},
+  };
+  const std::string password = std::getenv("QUILL_TEST_KEYRING_PASSWORD");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (keyring_.locked()) keyring_.unlock_with_password(password);
+    ASSERT_TRUE(runner_->set(kActive, "1"));
+    ASSERT_EQ(*runner_->get(kActive), "1");
+    c.change(keyring_);
+    run_steps(*runner_, c.then);
+    if (keyring_.locked()) keyring_.unlock_with_password(password);
+    ASSERT_TRUE(runner_->set(kActive, "1"));
+    EXPECT_EQ(*runner_->get(kActive), "1");
+  }
 }
 
 TEST_F(CredentialStore, LockedVaultFailsTheExistenceCheck) {
