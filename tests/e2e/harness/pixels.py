@@ -1,6 +1,9 @@
 """A window's content as pixels, read from the X server."""
+import os
 import re
 import subprocess
+
+from .stack_files import build_dir
 
 
 class WindowImage:
@@ -10,6 +13,7 @@ class WindowImage:
         header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+\d+\s", data)
         self.width, self.height = int(header[1]), int(header[2])
         self.rgb = data[header.end():]
+        self.ppm = data
 
     def pixel(self, x, y):
         offset = (y * self.width + x) * 3
@@ -34,5 +38,12 @@ def wait_for_image(desktop, window, test, what, timeout=60, image=WindowImage):
         shots[:] = [image(desktop, window)]
         return test(shots[0])
 
-    desktop.wait_until(passes, f"the window showing {what}", timeout)
+    try:
+        desktop.wait_until(passes, f"the window showing {what}", timeout)
+    except AssertionError:
+        # The last image seen, for the failure's reader.
+        if shots:
+            with open(os.path.join(build_dir(), f"e2e-not-shown-{os.getpid()}.ppm"), "wb") as seen:
+                seen.write(shots[0].ppm)
+        raise
     return shots[0]
