@@ -22,6 +22,10 @@ bool dispatch_command(shell::App& app, shell::Invocation call) {
 #endif
   for (const auto& command : command_table()) {
     if (command.name != call.command) continue;
+    if (call.text_length > command.longest_call) {
+      answer(*call.reply, command.too_long());
+      return true;
+    }
     if (auto* frame = std::get_if<MainThreadFrame>(&command.frame)) {
       answer(*call.reply, (*frame)(app, call));
     } else {
