@@ -39,8 +39,8 @@ void trust_certificate(WebKitWebContext* context, const std::string& pem,
 Result<PageCall> read_call(const CallText& text, std::size_t length, std::size_t longest) {
   if (length <= longest) return read_page_call(text.whole());
   QUILL_TRY(head, read_page_call_head(text.start(kCallHeadLength)));
-  return PageCall{std::move(head.id), std::move(head.command), nlohmann::ordered_json::object(),
-                  {}};
+  return PageCall{
+      std::move(head.id), std::move(head.command), nlohmann::ordered_json::object(), {}};
 }
 
 std::string reply_json(const nlohmann::ordered_json& id, bool ok, const std::string& value_json) {

@@ -118,9 +118,10 @@ TEST_P(ReadPageCallHead, ReadsTheIdAndCommandOrRefuses) {
 INSTANTIATE_TEST_SUITE_P(
     Starts, ReadPageCallHead,
     testing::Values(
-        HeadCase{"as the page writes it",
-                 R"({"id":7,"command":"wallet_request","args":{"method":"personal_sign","params":["0x)",
-                 "7", "wallet_request"},
+        HeadCase{
+            "as the page writes it",
+            R"({"id":7,"command":"wallet_request","args":{"method":"personal_sign","params":["0x)",
+            "7", "wallet_request"},
         HeadCase{"command first", R"({"command":"desktop_metrics","id":"s","args":{"sam)", "\"s\"",
                  "desktop_metrics"},
         HeadCase{"no id, arguments follow", R"({"command":"c","args":[[[[)", "null", "c"},

@@ -237,7 +237,7 @@ TEST_F(RecoveryFiles, FirstUseRemovesOnlyWhatWritesCutShortLeft) {
   const std::set<std::string> leftovers = {".tmpAb3dE9", ".tmp000000", ".tmpzzzzzz"};
   // Not the writer's temporaries, or not files: kept.
   const std::set<std::string> others = {".tmpAb3dE", ".tmpAb3dE9x", ".tmpAb-dE9", ".tmpAb3dE9.json",
-                                        "tmpAb3dE9", ".TMPAb3dE9", "notes.txt"};
+                                        "tmpAb3dE9", ".TMPAb3dE9",  "notes.txt"};
   for (const auto& name : leftovers) write_file(recovery() / name, "partial");
   for (const auto& name : others) write_file(recovery() / name, "other");
   fs::create_directory(recovery() / ".tmpDir123");
