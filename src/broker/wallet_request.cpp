@@ -80,9 +80,9 @@ Result<std::optional<MethodAction>, WalletError> check_request(
   } catch (const nlohmann::ordered_json::exception&) {
     return invalid_params_error("Invalid parameters.");
   }
-  if (size > kMaxSigningRequestBytes) return invalid_params_error("Request too large.");
+  if (size > kMaxSigningRequestBytes) return invalid_params_error(kRequestTooLarge);
   if (size > kMaxRequestBytes && !is_large_signing_request(method, params)) {
-    return invalid_params_error("Request too large.");
+    return invalid_params_error(kRequestTooLarge);
   }
   auto action = wallet_method_action(method);
   if (!action) return invalid_params_error("Unsupported wallet method.");

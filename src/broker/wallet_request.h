@@ -28,6 +28,12 @@ inline constexpr std::size_t kMaxRequestBytes = 96'000;
 // Room for the largest hex payload of a personal_sign and the rest of the request.
 inline constexpr std::size_t kMaxSigningRequestBytes = 1'051'648;
 
+inline constexpr const char* kRequestTooLarge = "Request too large.";
+// The longest text of a wallet_request call as the page's script writes it: the largest
+// parameters (strings, whose text is no longer than their compact JSON) with room for the id, the
+// command and the method around them. Smaller parameters of any kind are far shorter.
+inline constexpr std::size_t kLongestRequestCall = kMaxSigningRequestBytes + 1024;
+
 enum class MethodAction {
   kChainId,
   kNetVersion,

@@ -16,6 +16,9 @@ using TaskFrame = asio::awaitable<CommandResult> (*)(shell::App&, const shell::I
 
 CommandResult desktop_metrics_frame(shell::App&, const shell::Invocation&);
 asio::awaitable<CommandResult> wallet_request_frame(shell::App&, const shell::Invocation&);
+// The refusals of a call too long for the command, which is not read.
+CommandResult desktop_metrics_too_long();
+CommandResult wallet_request_too_long();
 
 CommandResult wallet_ready_frame(shell::App&, const shell::Invocation&);
 CommandResult wallet_result_frame(shell::App&, const shell::Invocation&);

@@ -1,11 +1,16 @@
 #include "main/command_table.h"
 
+#include "broker/wallet_request.h"
+#include "metrics/metrics.h"
+
 namespace quill::commands {
 namespace {
 
 constexpr Command kCommands[] = {
-    {"wallet_request", as_task(wallet_request_frame), Capability::kMarket},
-    {"desktop_metrics", on_main_thread(desktop_metrics_frame), Capability::kMarket},
+    {"wallet_request", as_task(wallet_request_frame), Capability::kMarket,
+     broker::kLongestRequestCall, wallet_request_too_long},
+    {"desktop_metrics", on_main_thread(desktop_metrics_frame), Capability::kMarket,
+     metrics::kLongestSampleCall, desktop_metrics_too_long},
     {"wallet_ready", on_main_thread(wallet_ready_frame), Capability::kWallet},
     {"wallet_result", on_main_thread(wallet_result_frame), Capability::kWallet},
     {"wallet_finished", on_main_thread(wallet_finished_frame), Capability::kWallet},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -21,6 +22,9 @@ struct Command {
   std::string_view name;
   CommandFrame frame;
   Capability granted_to;
+  // A call text longer than this (UTF-16 units) is refused with too_long(), unread.
+  std::size_t longest_call = shell::kUnboundedCall;
+  CommandResult (*too_long)() = nullptr;
 };
 
 // Every command the pages can call; the dispatcher and the compiled grants are both made from it.

@@ -20,6 +20,7 @@ shell::CommandGrant grant(const commands::Command& command) {
   using shell::ExecutionContext;
   shell::CommandGrant grant;
   grant.command = command.name;
+  grant.longest_call = command.longest_call;
   switch (command.granted_to) {
     case commands::Capability::kMarket: {
       std::string host(deployment::kMarketHost);

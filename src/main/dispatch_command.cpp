@@ -4,6 +4,9 @@
 #ifdef QUILL_TEST_COMMAND_LOG
 #include "main/test_command_log.h"
 #endif
+#ifdef QUILL_TEST_HOLDS
+#include "main/test_hold.h"
+#endif
 
 namespace quill::commands {
 namespace {
@@ -22,7 +25,14 @@ bool dispatch_command(shell::App& app, shell::Invocation call) {
 #endif
   for (const auto& command : command_table()) {
     if (command.name != call.command) continue;
+    if (call.text_length > command.longest_call) {
+      answer(*call.reply, command.too_long());
+      return true;
+    }
     if (auto* frame = std::get_if<MainThreadFrame>(&command.frame)) {
+#ifdef QUILL_TEST_HOLDS
+      hold_main_thread_if_armed();
+#endif
       answer(*call.reply, (*frame)(app, call));
     } else {
       app.runtime().spawn(run_task(std::get<TaskFrame>(command.frame), app, std::move(call)));

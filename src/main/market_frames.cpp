@@ -14,6 +14,14 @@ CommandResult desktop_metrics_frame(shell::App& app, const shell::Invocation& ca
   return command_result(metrics::desktop_metrics(*call.caller, *metrics, sample));
 }
 
+CommandResult desktop_metrics_too_long() {
+  return fail(CommandError(std::string(metrics::kInvalidMetric)));
+}
+
+CommandResult wallet_request_too_long() {
+  return fail(CommandError(invalid_params_error(broker::kRequestTooLarge)));
+}
+
 asio::awaitable<CommandResult> wallet_request_frame(shell::App& app,
                                                     const shell::Invocation& call) {
   QUILL_CO_TRY(broker, state_arg<broker::Broker>(app, call, "broker"));

@@ -8,12 +8,15 @@ namespace quill::market {
 
 void focus_market_on_second_instance(shell::App& app, const std::vector<std::string>&,
                                      const std::string&) {
-  // Each request is its own hand-over to the main thread, made after the previous one ends.
-  for (auto request : {&shell::Window::unminimize, &shell::Window::show, &shell::Window::focus}) {
-    shell::run_on_main_thread([&app, request] {
-      if (shell::Window* window = app.window(kMarketLabel)) (window->*request)();
-    });
-  }
+  // Queued, not waited for: however long the main thread is busy, the service's thread stays free
+  // to answer the next launch at once.
+  shell::post_to_main_thread([&app] {
+    shell::Window* window = app.window(kMarketLabel);
+    if (window == nullptr) return;
+    window->unminimize();
+    window->show();
+    window->focus();
+  });
 }
 
 }  // namespace quill::market

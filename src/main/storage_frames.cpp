@@ -7,7 +7,7 @@
 #include "platform/app_paths.h"
 #include "runtime_manifest/wallet_contracts.h"
 #include "storage/storage_commands.h"
-#ifdef QUILL_TEST_STORAGE_HOLD
+#ifdef QUILL_TEST_HOLDS
 #include "main/test_storage_hold.h"
 #endif
 
@@ -29,7 +29,7 @@ std::mutex* storage_lock(shell::App& app) {
 asio::awaitable<CommandResult> storage_get_frame(shell::App& app, const shell::Invocation& call) {
   QUILL_CO_TRY(key, text_arg(call, "key"));
   const auto where = storage_location();
-#ifdef QUILL_TEST_STORAGE_HOLD
+#ifdef QUILL_TEST_HOLDS
   co_await hold_storage_command(app.runtime(), key, StorageHoldPoint::before_read);
 #endif
   auto done = co_await storage::storage_get(*call.caller, app.runtime(), *storage_lock(app), where,
@@ -41,13 +41,13 @@ asio::awaitable<CommandResult> storage_set_frame(shell::App& app, const shell::I
   QUILL_CO_TRY(key, text_arg(call, "key"));
   QUILL_CO_TRY(value, text_arg(call, "value"));
   const auto where = storage_location();
-#ifdef QUILL_TEST_STORAGE_HOLD
+#ifdef QUILL_TEST_HOLDS
   const std::string held_key = key;
   co_await hold_storage_command(app.runtime(), held_key, StorageHoldPoint::before_write);
 #endif
   auto done = co_await storage::storage_set(*call.caller, app.runtime(), *storage_lock(app), where,
                                             std::move(key), std::move(value));
-#ifdef QUILL_TEST_STORAGE_HOLD
+#ifdef QUILL_TEST_HOLDS
   co_await hold_storage_command(app.runtime(), held_key, StorageHoldPoint::after_write);
 #endif
   co_return command_result(std::move(done));

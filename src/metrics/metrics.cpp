@@ -16,10 +16,10 @@ Result<void, std::string> desktop_metrics(const CallingView& caller, Metrics& me
                                           const Sample& sample) {
   if (!policy::require_market_page(caller)) return fail(std::string("Invalid metric source"));
   const std::uint32_t before = metrics.accepted.fetch_add(1);
-  if (before >= kAcceptedLimit) return fail(std::string("Invalid metric"));
+  if (before >= kAcceptedLimit) return fail(std::string(kInvalidMetric));
   if (!std::isfinite(sample.elapsed) || !std::isfinite(sample.median) ||
       !std::isfinite(sample.p95)) {
-    return fail(std::string("Invalid metric"));
+    return fail(std::string(kInvalidMetric));
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,11 @@ namespace quill::metrics {
 struct Metrics {
   std::atomic<std::uint32_t> accepted{0};
 };
+
+inline constexpr const char* kInvalidMetric = "Invalid metric";
+
+// The longest desktop_metrics call: a sample is seven short members.
+inline constexpr std::size_t kLongestSampleCall = 4096;
 
 // The body of desktop_metrics: counts a sample from the market page and keeps nothing of it.
 // Refusals are "Invalid metric source" and "Invalid metric".

@@ -12,6 +12,9 @@ namespace quill::platform {
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".tmp";
+constexpr std::string_view kSuffixAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 6;
 constexpr int kTemporaryNameAttempts = 64;
 
 std::string errno_text(std::string_view what) {
@@ -19,12 +22,10 @@ std::string errno_text(std::string_view what) {
 }
 
 std::string random_suffix() {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937 generator{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
-  std::string suffix(6, ' ');
-  for (char& c : suffix) c = kAlphabet[pick(generator)];
+  std::uniform_int_distribution<std::size_t> pick(0, kSuffixAlphabet.size() - 1);
+  std::string suffix(kSuffixLength, ' ');
+  for (char& c : suffix) c = kSuffixAlphabet[pick(generator)];
   return suffix;
 }
 
@@ -118,6 +119,28 @@ Result<void, std::string> write_file_atomically(const std::filesystem::path& tar
   auto replaced = replace_file_atomically(target, bytes);
   if (!replaced) return fail(std::move(replaced).error().detail);
   return {};
+}
+
+bool is_atomic_write_temporary(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix)) return false;
+  name.remove_prefix(kTemporaryPrefix.size());
+  return name.size() == kSuffixLength &&
+         name.find_first_not_of(kSuffixAlphabet) == std::string_view::npos;
+}
+
+void remove_atomic_write_leftovers(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(dir, error);
+  for (auto end = std::filesystem::directory_iterator(); !error && entries != end;
+       entries.increment(error)) {
+    const auto& entry = *entries;
+    std::error_code type_error;
+    // symlink_status: a link of that name is not the writer's, and is not followed either.
+    if (is_atomic_write_temporary(entry.path().filename().native()) &&
+        entry.symlink_status(type_error).type() == std::filesystem::file_type::regular) {
+      ::unlink(entry.path().c_str());
+    }
+  }
 }
 
 Result<void, std::string> create_missing_directories(const std::filesystem::path& dir) {

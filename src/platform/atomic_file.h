@@ -32,6 +32,14 @@ Result<void, AtomicWriteError> replace_file_atomically(const std::filesystem::pa
 Result<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                 std::string_view bytes);
 
+// Whether `name` is one that replace_file_atomically gives its temporary files.
+bool is_atomic_write_temporary(std::string_view name);
+
+// Removes the regular files of `dir` named as replace_file_atomically's temporaries: what writes
+// cut short by a crash left. Nothing else is touched. Call it only while no atomic write into
+// `dir` can be under way, or it may remove the temporary of a write in progress.
+void remove_atomic_write_leftovers(const std::filesystem::path& dir);
+
 // Creates `dir` and any missing parents with mode 0777 less the umask; an existing directory is no
 // failure.
 Result<void, std::string> create_missing_directories(const std::filesystem::path& dir);

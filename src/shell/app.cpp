@@ -4,6 +4,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "base/try.h"
 #include "shell/local_scheme.h"
 #include "shell/page_call.h"
 #include "shell/web_view_caller.h"
@@ -31,6 +32,15 @@ void trust_certificate(WebKitWebContext* context, const std::string& pem,
     webkit_web_context_allow_tls_certificate_for_host(context, certificate, host.c_str());
   }
   g_object_unref(certificate);
+}
+
+// A call longer than any that the view may make is not read whole: its head names the command,
+// which refuses it for its length without its arguments.
+Result<PageCall> read_call(const CallText& text, std::size_t length, std::size_t longest) {
+  if (length <= longest) return read_page_call(text.whole());
+  QUILL_TRY(head, read_page_call_head(text.start(kCallHeadLength)));
+  return PageCall{
+      std::move(head.id), std::move(head.command), nlohmann::ordered_json::object(), {}};
 }
 
 std::string reply_json(const nlohmann::ordered_json& id, bool ok, const std::string& value_json) {
@@ -103,8 +113,9 @@ void App::request_restart() {
   gtk_main_quit();
 }
 
-void App::receive_call(WebView& caller, std::string call_json, PageAnswer answer) {
-  auto call = read_page_call(call_json);
+void App::receive_call(WebView& caller, const CallText& text, PageAnswer answer) {
+  std::size_t length = text.length();
+  auto call = read_call(text, length, longest_call_for_view(context_.grants, caller.label()));
   if (!call) {
     // For instance a lone surrogate in a string, nesting past the reader's limit or a repeated
     // key of the call itself: the page's JSON text is not a call to us.
@@ -124,6 +135,7 @@ void App::receive_call(WebView& caller, std::string call_json, PageAnswer answer
   WebKitWebView* widget = caller.widget();
   uint64_t generation = caller.document_generation();
   Invocation invocation{command,
+                        length,
                         std::move(call->args),
                         std::move(call->unreadable_args),
                         std::make_shared<WebViewCaller>(caller.label(), widget),

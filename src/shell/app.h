@@ -87,7 +87,7 @@ class App {
   bool restart_requested() const { return restart_; }
 
  private:
-  void receive_call(WebView& caller, std::string call_json, PageAnswer answer);
+  void receive_call(WebView& caller, const CallText& text, PageAnswer answer);
 
   std::map<std::type_index, std::any> states_;
   Dispatcher dispatcher_;
@@ -98,8 +98,8 @@ class App {
   std::map<std::string, std::unique_ptr<Window>> windows_;
   std::once_flag runtime_once_;
   std::unique_ptr<platform::Runtime> runtime_;
-  CommandSink command_sink_ = [this](WebView& caller, std::string call, PageAnswer answer) {
-    receive_call(caller, std::move(call), std::move(answer));
+  CommandSink command_sink_ = [this](WebView& caller, const CallText& text, PageAnswer answer) {
+    receive_call(caller, text, std::move(answer));
   };
   int exit_status_ = 0;
   bool restart_ = false;

@@ -1,5 +1,6 @@
 #include "shell/command_bridge.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "shell/main_thread.h"
@@ -29,13 +30,82 @@ struct PendingReply {
   JSCContext* context;
 };
 
+std::string utf8_of(JSCValue* string) {
+  char* text = jsc_value_to_string(string);
+  std::string copy(text);
+  g_free(text);
+  return copy;
+}
+
+// The string stays in the script context; only what is asked for is copied out of it.
+class ScriptString final : public CallText {
+ public:
+  explicit ScriptString(JSCValue* value) : value_(JSC_VALUE(g_object_ref(value))) {}
+  ScriptString(const ScriptString&) = delete;
+  ScriptString& operator=(const ScriptString&) = delete;
+  ~ScriptString() override { g_object_unref(value_); }
+
+  std::size_t length() const override {
+    JSCValue* length = jsc_value_object_get_property(value_, "length");
+    auto units = static_cast<std::size_t>(jsc_value_to_double(length));
+    g_object_unref(length);
+    return units;
+  }
+  std::string whole() const override { return utf8_of(value_); }
+  std::string start(std::size_t units) const override {
+    JSCValue* start =
+        jsc_value_object_invoke_method(value_, "slice", G_TYPE_DOUBLE, 0.0, G_TYPE_DOUBLE,
+                                       static_cast<double>(units), G_TYPE_NONE);
+    std::string text = utf8_of(start);
+    g_object_unref(start);
+    return text;
+  }
+
+ private:
+  JSCValue* value_;
+};
+
+// A long call as the transport shortens it: [its length, its start]. The length is never taken
+// for less than the start's own, so a shortened call reads at most as its start would.
+class ShortenedCall final : public CallText {
+ public:
+  ShortenedCall(std::size_t claimed, JSCValue* start) : claimed_(claimed), start_(start) {}
+
+  std::size_t length() const override { return std::max(claimed_, start_.length()); }
+  std::string whole() const override { return start_.whole(); }
+  std::string start(std::size_t units) const override { return start_.start(units); }
+
+ private:
+  std::size_t claimed_;
+  ScriptString start_;
+};
+
+std::size_t length_claimed(JSCValue* number) {
+  if (!jsc_value_is_number(number)) return 0;
+  double claimed = jsc_value_to_double(number);
+  return claimed >= 1 && claimed < 1e15 ? static_cast<std::size_t>(claimed) : 0;
+}
+
+// The call as the transport posts it: its text, or a long text's [length, start].
+std::unique_ptr<CallText> call_text(JSCValue* value) {
+  if (jsc_value_is_string(value)) return std::make_unique<ScriptString>(value);
+  if (!jsc_value_is_array(value)) return nullptr;
+  JSCValue* claimed = jsc_value_object_get_property_at_index(value, 0);
+  JSCValue* start = jsc_value_object_get_property_at_index(value, 1);
+  std::unique_ptr<CallText> call;
+  if (jsc_value_is_string(start)) {
+    call = std::make_unique<ShortenedCall>(length_claimed(claimed), start);
+  }
+  g_object_unref(claimed);
+  g_object_unref(start);
+  return call;
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* bridge = static_cast<Bridge*>(data);
-  if (!jsc_value_is_string(value)) return FALSE;
-  char* text = jsc_value_to_string(value);
-  std::string call(text);
-  g_free(text);
+  auto call = call_text(value);
+  if (!call) return FALSE;
 
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   PageAnswer answer{
@@ -51,7 +121,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
           webkit_script_message_reply_return_error_message(pending->reply, message.c_str());
         });
       }};
-  (*bridge->sink)(*bridge->view, std::move(call), std::move(answer));
+  (*bridge->sink)(*bridge->view, *call, std::move(answer));
   return TRUE;
 }
 

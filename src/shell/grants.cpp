@@ -21,6 +21,11 @@ bool matches_context(const CommandGrant& grant, const ParsedUrl& url) {
                      [&](const RemoteUrlPattern& pattern) { return matches_remote(pattern, url); });
 }
 
+bool names_view(const CommandGrant& grant, std::string_view web_view_label) {
+  return std::find(grant.web_view_labels.begin(), grant.web_view_labels.end(), web_view_label) !=
+         grant.web_view_labels.end();
+}
+
 }  // namespace
 
 bool grants_allow(const std::vector<CommandGrant>& grants, std::string_view command,
@@ -28,10 +33,18 @@ bool grants_allow(const std::vector<CommandGrant>& grants, std::string_view comm
   auto parsed = parse_url(url);
   if (!parsed) return false;
   return std::any_of(grants.begin(), grants.end(), [&](const CommandGrant& grant) {
-    bool names_view = std::find(grant.web_view_labels.begin(), grant.web_view_labels.end(),
-                                web_view_label) != grant.web_view_labels.end();
-    return grant.command == command && names_view && matches_context(grant, *parsed);
+    return grant.command == command && names_view(grant, web_view_label) &&
+           matches_context(grant, *parsed);
   });
+}
+
+std::size_t longest_call_for_view(const std::vector<CommandGrant>& grants,
+                                  std::string_view web_view_label) {
+  std::size_t longest = 0;
+  for (const auto& grant : grants) {
+    if (names_view(grant, web_view_label)) longest = std::max(longest, grant.longest_call);
+  }
+  return longest;
 }
 
 std::string not_allowed_by_acl_message(std::string_view command) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +17,13 @@ struct RemoteUrlPattern {
   std::string path_prefix;
 };
 
-// Who may invoke one command.
+inline constexpr std::size_t kUnboundedCall = std::numeric_limits<std::size_t>::max();
+
+// Who may invoke one command, and how long its call text can be (in UTF-16 units, as the page's
+// script counts them).
 struct CommandGrant {
   std::string command;
+  std::size_t longest_call = kUnboundedCall;
   ExecutionContext context = ExecutionContext::kLocal;
   std::vector<std::string> window_labels;
   std::vector<std::string> web_view_labels;
@@ -26,6 +32,11 @@ struct CommandGrant {
 
 bool grants_allow(const std::vector<CommandGrant>& grants, std::string_view command,
                   std::string_view web_view_label, std::string_view url);
+
+// The longest call text that any command granted to the view can have: a longer one is refused
+// without being read whole.
+std::size_t longest_call_for_view(const std::vector<CommandGrant>& grants,
+                                  std::string_view web_view_label);
 
 std::string not_allowed_by_acl_message(std::string_view command);
 

@@ -43,6 +43,9 @@ class Reply {
 // A command call as the dispatcher sees it.
 struct Invocation {
   std::string command;
+  // Of the call's text, in UTF-16 units. A call longer than every command of its view admits
+  // comes with no arguments: its text was not read past the command.
+  std::size_t text_length = 0;
   // Ordered, so that values passed through (parameters, results) keep their member order.
   nlohmann::ordered_json args;
   // Arguments that could not be read, with the reason (a key repeated inside them).

@@ -26,4 +26,18 @@ struct PageCall {
 // fault of the text, makes the call unreadable.
 Result<PageCall> read_page_call(std::string_view text);
 
+// The members of a call that say who asks for what: its id and its command.
+struct PageCallHead {
+  nlohmann::ordered_json id;
+  std::string command;
+};
+
+// How much of a call too long to be read whole is read for its head.
+inline constexpr std::size_t kCallHeadLength = 1024;
+
+// Reads the id and the command from the start of a call's text, as the page's transport writes
+// them, before its arguments: {"id": a scalar, "command": a string, ...}. A head that does not
+// start so, or repeats either key before both are read, cannot be read.
+Result<PageCallHead> read_page_call_head(std::string_view start);
+
 }  // namespace quill::shell

@@ -61,9 +61,12 @@ const std::string_view kPageApiScript = R"JS((() => {
 })();
 )JS";
 
-const std::string_view kTransportScript = R"JS((() => {
+std::string transport_script(std::size_t longest_call, std::size_t head_length) {
+  std::string script = R"JS((() => {
   'use strict';
   const handler = window.webkit.messageHandlers.quill;
+  const longest = __LONGEST__;
+  const headLength = __HEAD__;
   const answer = (text) => window.dispatchEvent(new CustomEvent('__quill_reply', { detail: text }));
   const refusal = (id, error) => {
     const message = String(error && error.message || error);
@@ -76,7 +79,9 @@ const std::string_view kTransportScript = R"JS((() => {
     if (typeof event.detail !== 'string') return;
     let id;
     try { id = JSON.parse(event.detail).id; } catch { return; }
-    handler.postMessage(event.detail).then(answer, (error) => answer(refusal(id, error)));
+    const text = event.detail;
+    const call = text.length > longest ? [text.length, text.slice(0, headLength)] : text;
+    handler.postMessage(call).then(answer, (error) => answer(refusal(id, error)));
   });
   globalThis.__quillTransport = Object.freeze({
     // `message` is JSON text, passed on as text; answers whether the page's channel took it.
@@ -87,5 +92,12 @@ const std::string_view kTransportScript = R"JS((() => {
   });
 })();
 )JS";
+  auto fill = [&script](std::string_view placeholder, std::size_t value) {
+    script.replace(script.find(placeholder), placeholder.size(), std::to_string(value));
+  };
+  fill("__LONGEST__", longest_call);
+  fill("__HEAD__", head_length);
+  return script;
+}
 
 }  // namespace quill::shell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quill::shell {
@@ -11,7 +13,9 @@ inline constexpr const char* kCommandHandler = "quill";
 
 // Page world, top frame: window.__QUILL_SHELL__ with invoke(command, args) and channel(callback).
 extern const std::string_view kPageApiScript;
-// Shell world, top frame: relays page calls to the command handler and channel messages back.
-extern const std::string_view kTransportScript;
+// Shell world, top frame: relays page calls to the command handler and channel messages back. A
+// call text longer than `longest_call` UTF-16 units goes as [its length, its first
+// `head_length` units], so that the whole text never crosses to this process.
+std::string transport_script(std::size_t longest_call, std::size_t head_length);
 
 }  // namespace quill::shell

@@ -4,6 +4,8 @@
 
 #include "shell/app.h"
 #include "shell/command_bridge.h"
+#include "shell/grants.h"
+#include "shell/page_call.h"
 #include "shell/page_scripts.h"
 #include "shell/top_link_activation.h"
 #include "shell/window.h"
@@ -46,7 +48,10 @@ void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
 WebView::WebView(Window& window, WebKitWebContext* context, WebViewOptions options)
     : window_(window), options_(std::move(options)) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  add_script(manager, kTransportScript, kShellWorld);
+  add_script(manager,
+             transport_script(longest_call_for_view(window_.app().context().grants, label()),
+                              kCallHeadLength),
+             kShellWorld);
   if (options_.hooks.on_refused_link) add_script(manager, kTopLinkActivationScript, kShellWorld);
   add_script(manager, kPageApiScript, nullptr);
   for (const auto& script : options_.init_scripts) add_script(manager, script, nullptr);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 #include "base/try.h"
 #include "platform/atomic_file.h"
@@ -17,6 +19,17 @@ namespace {
 constexpr const char* kRecoveryDirectoryName = "recovery";
 constexpr const char* kRecordExtension = ".json";
 
+// A write that a crash cut short leaves its temporary file behind. The first use of the directory
+// in a run removes such files: the caller holds the storage lock, under which every write of the
+// directory runs, so none of them belongs to a write in progress; later temporaries are the
+// writer's own to remove.
+void remove_leftovers_on_first_use(const std::filesystem::path& dir) {
+  static std::mutex guard;
+  static std::set<std::filesystem::path> cleared;
+  std::lock_guard hold(guard);
+  if (cleared.insert(dir).second) platform::remove_atomic_write_leftovers(dir);
+}
+
 // Creates the recovery directory on every call, reads included.
 Result<std::filesystem::path, WalletError> recovery_file_path(const std::filesystem::path& data_dir,
                                                               const std::string& key) {
@@ -26,6 +39,7 @@ Result<std::filesystem::path, WalletError> recovery_file_path(const std::filesys
   if (!platform::create_missing_directories(dir)) {
     return invalid_params_error("Recovery directory unavailable.");
   }
+  remove_leftovers_on_first_use(dir);
   return dir / (key + kRecordExtension);
 }
 

@@ -10,7 +10,9 @@
 
 namespace quill::storage {
 
-// The recovery records, one file per key in the directory "recovery" of `data_dir`. Blocking.
+// The recovery records, one file per key in the directory "recovery" of `data_dir`. Blocking; the
+// caller holds the storage lock. The first call of a run on a directory removes the temporary
+// files of writes that a crash cut short.
 Result<nlohmann::json, WalletError> recovery_get(const std::filesystem::path& data_dir,
                                                  const std::string& key);
 Result<nlohmann::json, WalletError> recovery_set(const std::filesystem::path& data_dir,

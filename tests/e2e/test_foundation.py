@@ -6,6 +6,7 @@ import unittest
 from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.servers import HttpsServer, Route
+from tests.e2e.harness.storage_hold import StorageHold
 from tests.e2e.harness.stack_files import build_dir, hosts, program
 
 
@@ -53,21 +54,43 @@ class WindowAndBridge(unittest.TestCase):
 
 
 class Lifecycle(unittest.TestCase):
+    def start_minimised(self, desktop, server):
+        """The first instance, its page loaded and its window minimised."""
+        first = desktop.start_program()
+        window = desktop.wait_for_window()
+        server.result()
+        desktop.xdotool("windowminimize", "--sync", window)
+        desktop.wait_until(lambda: desktop.window_state(window) == "Iconic", "minimised")
+        return first, window
+
+    def assert_raised(self, desktop, first, window):
+        desktop.wait_until(lambda: desktop.window_state(window) == "Normal"
+                           and desktop.xdotool("getactivewindow") == window,
+                           "unminimised and focused")
+        self.assertIsNone(first.poll())
+
     def test_second_launch_raises_the_first_window_and_exits(self):
         with market("bridge") as server, Desktop() as desktop:
-            first = desktop.start_program()
-            window = desktop.wait_for_window()
-            server.result()
-            desktop.xdotool("windowminimize", "--sync", window)
-            desktop.wait_until(lambda: desktop.window_state(window) == "Iconic", "minimised")
+            first, window = self.start_minimised(desktop, server)
             second = desktop.start_program("https://example.com/ignored", "--flag")
             self.assertEqual(second.wait(timeout=20), 0)
             self.assertEqual(second.stderr_text(), "")
-            desktop.wait_until(lambda: desktop.window_state(window) == "Normal"
-                               and desktop.xdotool("getactivewindow") == window,
-                               "unminimised and focused")
-            self.assertIsNone(first.poll())
+            self.assert_raised(desktop, first, window)
             self.assertEqual(desktop.xdotool("search", "--onlyvisible", "--name", "^quillmarket$"), window)
+
+    def test_second_launches_while_the_main_thread_is_held_exit_0_and_the_window_rises_after(self):
+        with market("ticking") as server, Desktop() as desktop:
+            first, window = self.start_minimised(desktop, server)
+            hold = StorageHold(desktop, "main-thread")
+            hold.wait_held()
+            for launch in range(2):
+                second = desktop.start_program()
+                self.assertEqual(second.wait(timeout=60), 0, launch)
+                self.assertEqual(second.stderr_text(), "", launch)
+            # Nothing on the main thread has run meanwhile.
+            self.assertEqual(desktop.window_state(window), "Iconic")
+            hold.release()
+            self.assert_raised(desktop, first, window)
 
     def test_closing_the_window_ends_the_program_with_status_0(self):
         with market("bridge") as server, Desktop() as desktop:

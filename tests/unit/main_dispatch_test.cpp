@@ -7,8 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "broker/broker.h"
+#include "broker/wallet_request.h"
 #include "command/calling_view.h"
 #include "main/dispatch_command.h"
+#include "metrics/metrics.h"
 #include "shell/app.h"
 #include "shell/invocation.h"
 
@@ -34,6 +36,7 @@ TEST(DispatchCommand, AnswersEachOutcomeOfMainThreadAndTaskFrames) {
     bool from_wallet;
     bool with_broker;
     Answer expected;
+    std::size_t text_length = 0;
   } cases[] = {
       {"wallet_finished",
        {{"id", 1}},
@@ -60,6 +63,26 @@ TEST(DispatchCommand, AnswersEachOutcomeOfMainThreadAndTaskFrames) {
        true,
        {false, R"({"code":-32602,"message":"Unknown profile section."})"}},
       {"wallet_visit", {{"section", "nowhere"}}, false, true, {false, kNotLocal}},
+      // A call longer than its command admits is refused before its arguments are looked at.
+      {"wallet_request",
+       {{"method", "eth_chainId"}, {"params", nlohmann::ordered_json::array()}},
+       false,
+       true,
+       {false, R"({"code":4001,"message":"Wallet request cancelled."})"},
+       broker::kLongestRequestCall},
+      {"wallet_request",
+       nlohmann::ordered_json::object(),
+       false,
+       true,
+       {false, R"({"code":-32602,"message":"Request too large."})"},
+       broker::kLongestRequestCall + 1},
+      {"desktop_metrics",
+       nlohmann::ordered_json::object(),
+       false,
+       false,
+       {false, R"("Invalid metric")"},
+       metrics::kLongestSampleCall + 1},
+      {"wallet_finished", {{"id", 1}}, true, true, {true, "null"}, 20'000'000},
   };
   for (const auto& c : cases) {
     shell::App app;
@@ -68,6 +91,7 @@ TEST(DispatchCommand, AnswersEachOutcomeOfMainThreadAndTaskFrames) {
     auto answer = answered.get_future();
     shell::Invocation call;
     call.command = c.command;
+    call.text_length = c.text_length;
     call.args = c.args;
     call.caller =
         c.from_wallet

@@ -55,6 +55,16 @@ TEST(CommandGrants, AllowOnlyTheNamedViewOnItsPages) {
   }
 }
 
+TEST(CommandGrants, BoundTheMarketViewsCallsByTheLongestWalletRequest) {
+  const auto grants = config::command_grants();
+  // The largest signing parameters and the call around them.
+  EXPECT_EQ(shell::longest_call_for_view(grants, "market"), 1'051'648u + 1'024u);
+  // The local pages' calls carry results of any size.
+  EXPECT_EQ(shell::longest_call_for_view(grants, "wallet"), shell::kUnboundedCall);
+  EXPECT_EQ(shell::longest_call_for_view(grants, "updater"), shell::kUnboundedCall);
+  EXPECT_EQ(shell::longest_call_for_view(grants, "other"), 0u);
+}
+
 TEST(CommandGrants, CoverExactlyTheEighteenCommands) {
   const auto grants = config::command_grants();
   EXPECT_EQ(grants.size(), 18u);

@@ -91,5 +91,51 @@ TEST(ReadPageCall, AKeyRepeatedInsideAnArgumentMakesOnlyThatArgumentUnreadable) 
   EXPECT_EQ(call->args["fine"]["kind"], 1);
 }
 
+struct HeadCase {
+  const char* name;
+  std::string start;
+  // The id's JSON and the command, or empty for a head that cannot be read.
+  const char* id;
+  const char* command;
+};
+
+void PrintTo(const HeadCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadPageCallHead : public testing::TestWithParam<HeadCase> {};
+
+TEST_P(ReadPageCallHead, ReadsTheIdAndCommandOrRefuses) {
+  auto head = read_page_call_head(GetParam().start);
+  if (*GetParam().command == '\0') {
+    EXPECT_FALSE(head.ok());
+    return;
+  }
+  ASSERT_TRUE(head.ok()) << head.error();
+  EXPECT_EQ(head->id.dump(), GetParam().id);
+  EXPECT_EQ(head->command, GetParam().command);
+}
+
+// Starts of long calls: the arguments run past the end of what is read.
+INSTANTIATE_TEST_SUITE_P(
+    Starts, ReadPageCallHead,
+    testing::Values(
+        HeadCase{
+            "as the page writes it",
+            R"({"id":7,"command":"wallet_request","args":{"method":"personal_sign","params":["0x)",
+            "7", "wallet_request"},
+        HeadCase{"command first", R"({"command":"desktop_metrics","id":"s","args":{"sam)", "\"s\"",
+                 "desktop_metrics"},
+        HeadCase{"no id, arguments follow", R"({"command":"c","args":[[[[)", "null", "c"},
+        HeadCase{"only a command", R"({"command":"c"})", "null", "c"},
+        HeadCase{"an id that nests", R"({"id":[1],"command":"c","args":{)", "", ""},
+        HeadCase{"arguments first", R"({"args":{"method":"x"},"command":"c","id":1})", "", ""},
+        HeadCase{"a repeated id", R"({"id":1,"id":2,"command":"c","args":{)", "", ""},
+        HeadCase{"a repeated command", R"({"command":"c","command":"d","id":1})", "", ""},
+        HeadCase{"a command that is no string", R"({"id":1,"command":7,"args":{)", "", ""},
+        HeadCase{"another key first", R"({"x":1,"id":1,"command":"c","args":{)", "", ""},
+        HeadCase{"cut inside the command", R"({"id":1,"command":"wallet_re)", "", ""},
+        HeadCase{"a lone surrogate in the command", R"({"id":1,"command":"\ud800","args":)", "",
+                 ""},
+        HeadCase{"not an object", R"(["wallet_request",1,)", "", ""}));
+
 }  // namespace
 }  // namespace quill::shell

@@ -231,6 +231,26 @@ TEST_F(RecoveryFiles, DirectoryAndRemovalFailures) {
   EXPECT_EQ(outcome(homeless.get(kKey)), "Recovery directory unavailable.");
 }
 
+TEST_F(RecoveryFiles, FirstUseRemovesOnlyWhatWritesCutShortLeft) {
+  fs::create_directories(recovery());
+  write_file(record(), "live");
+  const std::set<std::string> leftovers = {".tmpAb3dE9", ".tmp000000", ".tmpzzzzzz"};
+  // Not the writer's temporaries, or not files: kept.
+  const std::set<std::string> others = {".tmpAb3dE", ".tmpAb3dE9x", ".tmpAb-dE9", ".tmpAb3dE9.json",
+                                        "tmpAb3dE9", ".TMPAb3dE9",  "notes.txt"};
+  for (const auto& name : leftovers) write_file(recovery() / name, "partial");
+  for (const auto& name : others) write_file(recovery() / name, "other");
+  fs::create_directory(recovery() / ".tmpDir123");
+  fs::create_symlink(record(), recovery() / ".tmpLink12");
+
+  ASSERT_TRUE(runner_->get(kUpperKey));
+
+  std::set<std::string> kept = others;
+  kept.insert({record().filename(), ".tmpDir123", ".tmpLink12"});
+  EXPECT_EQ(names_in(recovery()), kept);
+  EXPECT_EQ(read_file(record()), "live");
+}
+
 TEST_F(RecoveryFiles, DirectoryIsClearUntilARecordIsNamedInIt) {
   EXPECT_TRUE(recovery_directory_is_clear(data_));
   fs::create_directories(recovery());

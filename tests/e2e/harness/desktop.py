@@ -132,6 +132,10 @@ class Desktop:
         self.processes.append(process)
         return process
 
+    def data_path(self, *parts):
+        """A path in the program's data directory."""
+        return os.path.join(self.home, ".local", "share", "com.quillmarket.desktop", *parts)
+
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True,
                               timeout=30).stdout.strip()

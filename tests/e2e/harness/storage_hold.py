@@ -1,16 +1,17 @@
-"""The test build's holds of storage commands (see main/test_storage_hold.cpp): a hold armed by
-name stops the program's next such command until release(). Names: "vault-read" (the vault's
-storage_get), "recovery-before" and "recovery-after" (a recovery record's storage_set)."""
+"""The test build's holds (see main/test_hold.cpp): a hold armed by name stops the program's next
+such step until release(). Names: "vault-read" (the vault's storage_get), "recovery-before" and
+"recovery-after" (a recovery record's storage_set), "main-thread" (the next command that runs on
+the main thread, which stays stopped meanwhile)."""
 import os
 
 
 class StorageHold:
-    def __init__(self, run, name):
-        directory = run.data_path("test-holds")
+    def __init__(self, desktop, name):
+        directory = desktop.data_path("test-holds")
         os.makedirs(directory, exist_ok=True)
         self.armed = os.path.join(directory, name)
         self.name = name
-        self.desktop = run.desktop
+        self.desktop = desktop
         with open(self.armed, "w"):
             pass
 

@@ -131,10 +131,10 @@ class WalletRun:
 
     def hold(self, name):
         """Arms a hold of the program's next storage command of that name (harness.storage_hold)."""
-        return StorageHold(self, name)
+        return StorageHold(self.desktop, name)
 
     def data_path(self, *parts):
-        return os.path.join(self.desktop.home, ".local", "share", "com.quillmarket.desktop", *parts)
+        return self.desktop.data_path(*parts)
 
     def stop(self):
         """Quits as a user does: the window manager closes the window (alt+F4)."""
