@@ -61,12 +61,13 @@ class CreateConnectSign(unittest.TestCase):
             self.assertTrue(viem("verifyMessage", address=address, message={"raw": message_hex},
                                  signature=signature))
 
-            # eth_signTypedData_v4, approved the same way.
+            # eth_signTypedData_v4, approved the same way past its detail, which scrolls and so
+            # takes a place in the tab order.
             typed = typed_data(address)
             run.send("typed", "eth_signTypedData_v4", [address, json.dumps(typed)])
             run.wait_for_popover()
             run.shot("review-typed-data")
-            run.press_when_approvable("Tab", "Return")
+            run.press_when_approvable("Tab", "Tab", "Return")
             signature = run.outcome("typed")["value"]
             self.assertTrue(viem("verifyTypedData", address=address, typed=typed, signature=signature))
 
