@@ -8,7 +8,8 @@ build_packages="build-essential cmake pkg-config git libgtk-3-dev libwebkit2gtk-
   libsoup-3.0-dev libsecret-1-dev libsodium-dev libcurl4-openssl-dev nlohmann-json3-dev libasio-dev
   libbrotli-dev fonts-dejavu-core ca-certificates"
 test_packages="googletest libgtest-dev clang libclang-rt-14-dev xvfb xauth x11-utils x11-xserver-utils openbox xdotool
-  imagemagick xclip strace dbus gnome-keyring libsecret-tools minisign openssl dpkg-dev python3 iproute2 util-linux
+  imagemagick imagemagick-6.q16 xclip strace dbus dbus-daemon libglib2.0-bin gnome-keyring libsecret-tools
+  minisign openssl dpkg-dev python3 iproute2 util-linux
   python3-cryptography python3-gi gir1.2-atspi-2.0 at-spi2-core"
 
 packages=$build_packages
