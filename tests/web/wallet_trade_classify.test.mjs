@@ -69,7 +69,17 @@ const cases = [
   ['sellSealed to another address', send(encode('sellSealed', [7n, 4, 0n, 0n, ADDRESS]), ELSEWHERE), { kind: 'other' }],
   ['sale with no contracts loaded', send(encode('sell', [9n, 0n, 0n, 0n, ADDRESS])), { kind: 'other' }, []],
   ['a selector outside the market functions', send(`0xa9059cbb${'00'.repeat(64)}`), { kind: 'other' }],
-  ['a buySealed cut short', send(buy_sealed.slice(0, 74)), { kind: 'other' }],
+  // A market function's data that does not decode is refused, not reviewed as some other call.
+  ['a buySealed cut short', send(buy_sealed.slice(0, 74)), { kind: 'invalid' }],
+  ['a buySealed cut short, to another address', send(buy_sealed.slice(0, 74), ELSEWHERE), { kind: 'invalid' }],
+  ['buySealed whose count word is 2^53', send(with_word(buy_sealed, 1, (2n ** 53n).toString(16))), { kind: 'invalid' }],
+  ['buySealed whose count word is 2^256 - 1', send(with_word(buy_sealed, 1, 'f'.repeat(64))), { kind: 'invalid' }],
+  ['a sellSealed cut short', send(encode('sellSealed', [7n, 4, 0n, 0n, ADDRESS]).slice(0, 74)), { kind: 'invalid' }],
+  [
+    'a sellSealed cut short, to another address',
+    send(encode('sellSealed', [7n, 4, 0n, 0n, ADDRESS]).slice(0, 74), ELSEWHERE),
+    { kind: 'other' },
+  ],
   ['a plain transfer', { from: ADDRESS, to: MARKET, value: '0x1' }, { kind: 'other' }],
   ['a request from another account', send(buy_sealed, MARKET, { from: ELSEWHERE }), { kind: 'other' }],
   ['a request with a field outside the six', send(buy_sealed, MARKET, { nonce: '0x1' }), { kind: 'other' }],

@@ -109,6 +109,12 @@ test('validate_typed_data refuses with the first failing rule', () => {
     ],
     ['domain chainId a fraction', changed((d) => (d.domain.chainId = 4663.5)), RangeError],
     ['domain chainId not a number', changed((d) => (d.domain.chainId = 'main')), SyntaxError],
+    // Only decimal and "0x" texts are numbers here, whatever else BigInt reads.
+    ...[' 4663 ', '+4663', '0b1001000110111', '0o11067', '0X1237', ''].map((text) => [
+      `domain chainId ${JSON.stringify(text)}`,
+      changed((d) => (d.domain.chainId = text)),
+      SyntaxError,
+    ]),
     [
       'verifyingContract with a wrong checksum',
       changed((d) => (d.domain.verifyingContract = CONTRACT.replace('cCCC', 'CCCC'))),

@@ -1,6 +1,6 @@
 // Market trades: which transactions are pack buys, openings and sales, and whether a buy or an
 // opening may be signed without asking the user.
-import { decodeFunctionData, encodeFunctionData, keccak256, parseAbi, parseEther } from 'viem';
+import { decodeFunctionData, encodeFunctionData, keccak256, parseAbi, parseEther, toFunctionSelector } from 'viem';
 
 import { ROBINHOOD_CHAIN_ID } from './chain.js';
 import { parse_transaction_request } from './transaction_request.js';
@@ -32,13 +32,25 @@ const market_of = (runtimes, to) =>
 // Hex digits of either case are the same data; viem matches selectors in lower case only.
 const decode_trade_data = (data) => decodeFunctionData({ abi: trade_abi, data: data.toLowerCase() });
 
-// The request's target, value and decoded call, or undefined when it is no call of trade_abi.
+// Each market function's name by its selector.
+const trade_functions = new Map(trade_abi.map((item) => [toFunctionSelector(item), item.name]));
+const is_sale = (name) => name === 'sell' || name === 'sellSealed';
+
+// The request's target, value and decoded call (null where its data has a market function's
+// selector and does not decode), or undefined when it is no call of trade_abi.
 function decode_trade_call(transaction, address) {
+  let request;
   try {
-    const request = parse_transaction_request(transaction, address, ROBINHOOD_CHAIN_ID);
-    return { ...request, call: decode_trade_data(request.data) };
+    request = parse_transaction_request(transaction, address, ROBINHOOD_CHAIN_ID);
   } catch {
     return undefined;
+  }
+  const name = trade_functions.get(request.data.slice(0, 10).toLowerCase());
+  if (name === undefined) return undefined;
+  try {
+    return { ...request, name, call: decode_trade_data(request.data) };
+  } catch {
+    return { ...request, name, call: null };
   }
 }
 
@@ -58,10 +70,11 @@ const valid_order = (drop_id, count, deadline, t) =>
 export function classify_trade(transaction, address, runtimes, now = Date.now()) {
   const decoded = decode_trade_call(transaction, address);
   if (decoded === undefined) return { kind: 'other' };
+  if (market_of(runtimes, decoded.to) === undefined) return { kind: is_sale(decoded.name) ? 'other' : 'invalid' };
+  // A market function's data that does not decode (a word out of its type's range, a short call)
+  // or does not encode back to the same bytes is no trade the wallet can vouch for.
+  if (decoded.call === null || !is_canonical(decoded)) return { kind: 'invalid' };
   const { functionName, args } = decoded.call;
-  const selling = functionName === 'sell' || functionName === 'sellSealed';
-  if (market_of(runtimes, decoded.to) === undefined) return { kind: selling ? 'other' : 'invalid' };
-  if (!is_canonical(decoded)) return { kind: 'invalid' };
   const t = BigInt(Math.floor(now / 1000));
   switch (functionName) {
     case 'openSealed': {

@@ -79,6 +79,15 @@ function copy_types(types) {
   return new Map(copied);
 }
 
+// A domain chain id's integer: a JSON number, or a text of decimal digits or "0x" and hex digits.
+// BigInt alone would also take blanks, a sign, "0b" and "0o" forms, and read "" as 0.
+function chain_id_value(value) {
+  if (typeof value === 'string' && !/^(?:[0-9]+|0x[0-9a-fA-F]+)$/.test(value)) {
+    throw new SyntaxError(`Cannot convert ${JSON.stringify(value)} to a chain id`);
+  }
+  return BigInt(value);
+}
+
 function check_domain(domain, chain_id) {
   const known = new Set(DOMAIN_FIELDS.map(([name]) => name));
   if (Object.keys(domain).some((name) => !known.has(name))) fail('Unsupported typed signature domain fields.');
@@ -89,7 +98,7 @@ function check_domain(domain, chain_id) {
   if (Object.hasOwn(domain, 'chainId')) {
     const value = domain.chainId;
     if (typeof value !== 'number' && typeof value !== 'string') fail('Signature chain does not match the wallet.');
-    if (BigInt(value) !== BigInt(chain_id)) fail('Signature chain does not match the wallet.');
+    if (chain_id_value(value) !== BigInt(chain_id)) fail('Signature chain does not match the wallet.');
     checked.chainId = chain_id;
   }
   if (Object.hasOwn(domain, 'verifyingContract')) check_address(domain.verifyingContract);
