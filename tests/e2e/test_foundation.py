@@ -6,7 +6,7 @@ import unittest
 from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.servers import HttpsServer, Route
-from tests.e2e.harness.storage_hold import StorageHold
+from tests.e2e.harness.holds import Hold
 from tests.e2e.harness.stack_files import build_dir, hosts, program
 
 
@@ -81,7 +81,7 @@ class Lifecycle(unittest.TestCase):
     def test_second_launches_while_the_main_thread_is_held_exit_0_and_the_window_rises_after(self):
         with market("ticking") as server, Desktop() as desktop:
             first, window = self.start_minimised(desktop, server)
-            hold = StorageHold(desktop, "main-thread")
+            hold = Hold(desktop, "main-thread")
             hold.wait_held()
             for launch in range(2):
                 second = desktop.start_program()

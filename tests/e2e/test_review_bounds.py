@@ -107,8 +107,7 @@ class ReviewBounds(unittest.TestCase):
         return self.trade.nonce(), self.trade.raw_sends(), self.trade.popover_requests()
 
     def _record_path(self):
-        return os.path.join(self.trade.desktop.home, ".local", "share", "com.quillmarket.desktop", "recovery",
-                            f"quillmarket.broadcast.v1.4663.{self.trade.address.lower()}.json")
+        return self.trade.data_path("recovery", f"quillmarket.broadcast.v1.4663.{self.trade.address.lower()}.json")
 
     def _write_record(self, record):
         os.makedirs(os.path.dirname(self._record_path()), exist_ok=True)

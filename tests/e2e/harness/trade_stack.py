@@ -110,7 +110,7 @@ class TradeRun(WalletRun):
 
     def manifest_revision_on_disk(self):
         """The revision of the manifest the program has adopted and cached, if any."""
-        path = os.path.join(self.desktop.home, ".local", "share", "com.quillmarket.desktop", "runtime-manifest.json")
+        path = self.data_path("runtime-manifest.json")
         try:
             with open(path) as f:
                 return json.loads(json.load(f)["payload"])["revision"]

@@ -16,7 +16,7 @@ from .keyring import start_keyring
 from .pixels import WindowImage, near, wait_for_image
 from .servers import HttpsServer, Route
 from .stack_files import build_dir, hosts
-from .storage_hold import StorageHold
+from .holds import Hold
 
 MARKET_GREEN = (34, 170, 102)
 # An enabled primary button; the approving ones stay disabled (grey) for a second after a review is drawn.
@@ -130,8 +130,8 @@ class WalletRun:
                   file=sys.stderr)
 
     def hold(self, name):
-        """Arms a hold of the program's next storage command of that name (harness.storage_hold)."""
-        return StorageHold(self.desktop, name)
+        """Arms a hold of the program's next storage command of that name (harness.holds)."""
+        return Hold(self.desktop, name)
 
     def data_path(self, *parts):
         return self.desktop.data_path(*parts)

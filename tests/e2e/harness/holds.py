@@ -1,11 +1,11 @@
-"""The test build's holds (see main/test_hold.cpp): a hold armed by name stops the program's next
-such step until release(). Names: "vault-read" (the vault's storage_get), "recovery-before" and
-"recovery-after" (a recovery record's storage_set), "main-thread" (the next command that runs on
-the main thread, which stays stopped meanwhile)."""
+"""The test build's holds (main/test_hold.cpp, main/test_storage_hold.cpp): a hold armed by name
+stops the program's next such step until release(). Names: "vault-read" (the vault's
+storage_get), "recovery-before" and "recovery-after" (a recovery record's storage_set),
+"main-thread" (the next command that runs on the main thread, which stays stopped meanwhile)."""
 import os
 
 
-class StorageHold:
+class Hold:
     def __init__(self, desktop, name):
         directory = desktop.data_path("test-holds")
         os.makedirs(directory, exist_ok=True)
