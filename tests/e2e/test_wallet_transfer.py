@@ -2,15 +2,12 @@
 reader places its controls: each transfer it has shown settles its own recovery record, so a
 second one starts without a recovery step and an update installs afterwards; a chain that cannot
 be reached is said in a sentence, on the screen and to the market page's reads."""
-import os
 import re
-import shutil
-import tempfile
 import unittest
 
 from tests.e2e.harness.accessibility import click_control, screen_lines, start_accessibility_bus
 from tests.e2e.harness.transactions import RECIPIENT, TransactionRun
-from tests.e2e.test_updates import Cdn, Window, build_package, click_install, signature, wait_for
+from tests.e2e.test_updates import HeldInstall, Window, click_install, wait_for
 
 UNREACHABLE = "The network could not be reached. Check your connection and try again."
 HASH = re.compile(r"^0x[0-9a-f]{64}$")
@@ -71,16 +68,10 @@ class TransferScreen:
 
 class WalletTransfers(unittest.TestCase):
     def test_own_transfers_settle_their_record_the_chain_down_and_an_update(self):
-        work = tempfile.mkdtemp(prefix="quill-transfer-")
-        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
-        package = build_package(work, "update")
-        hold = os.path.join(work, "hold")
-        os.makedirs(hold)
-        with open(package, "rb") as f:
-            cdn = Cdn(f.read(), signature(package))
-        with cdn, TransactionRun("transfer") as run:
+        update = HeldInstall(self)
+        with update.cdn, TransactionRun("transfer") as run:
             start_accessibility_bus(run.desktop)
-            run.start(QUILL_TEST_DPKG_ROOT=os.path.join(work, "root"), QUILL_TEST_INSTALL_HOLD=hold)
+            run.start(**update.env)
             screen = TransferScreen(run)
             run.send("open", "quill_openWallet")
             run.wait_for_popover()
@@ -112,11 +103,9 @@ class WalletTransfers(unittest.TestCase):
             run.wait_for_popover(shown=False)
             available = wait_for(run.desktop, run.window, Window.banner_drawn, "the banner", timeout=120)
             click_install(run.desktop, run.window, available)
-            run.desktop.wait_until(lambda: os.path.exists(os.path.join(hold, "held")), "the install held",
-                                   timeout=120)
+            update.wait_held(run.desktop)
             run.shot("installing")
-            with open(os.path.join(hold, "release"), "w"):
-                pass
+            update.release()
 
 
 if __name__ == "__main__":

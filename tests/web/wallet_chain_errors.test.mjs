@@ -55,6 +55,7 @@ test('a transfer to an unreachable chain fails with the network sentence', async
   assert.deepEqual(session.reviews, []);
 });
 
-test('a TypeError that is not the transport\'s keeps its own message', () => {
-  assert.equal(chain_request_error(new TypeError('Cannot convert 1.5 to a BigInt')).message, 'Cannot convert 1.5 to a BigInt');
+test("a TypeError that is not the transport's keeps its own message", () => {
+  const message = 'Cannot convert 1.5 to a BigInt';
+  assert.equal(chain_request_error(new TypeError(message)).message, message);
 });
