@@ -1,7 +1,8 @@
 """The Transfer screen of the real wallet page, driven with real keys and clicks where a screen
-reader places its controls: each transfer it has shown settles its own recovery record, so a
-second one starts without a recovery step and an update installs afterwards; a chain that cannot
-be reached is said in a sentence, on the screen and to the market page's reads."""
+reader places its controls: going back from a review says nothing; each transfer it has shown
+settles its own recovery record, so a second one starts without a recovery step and an update
+installs afterwards; a chain that cannot be reached is said in a sentence, on the screen and to
+the market page's reads."""
 import re
 import unittest
 
@@ -75,6 +76,15 @@ class WalletTransfers(unittest.TestCase):
             screen = TransferScreen(run)
             run.send("open", "quill_openWallet")
             run.wait_for_popover()
+            screen.wait_for("TRANSFER")
+
+            # "Back" on the review is the user's own cancel: the fresh form says nothing of it.
+            screen.fill("0.001")
+            screen.wait_for("Review transfer", "Send ETH")
+            click_control(run.desktop, "Back")
+            lines = screen.wait_for("Transfer ETH", "Review transfer")
+            self.assertNotIn("Wallet request cancelled.", lines)
+            click_control(run.desktop, "Back to wallet")
             screen.wait_for("TRANSFER")
 
             # Each transfer is included at once (automine) and settles its record once its hash is
