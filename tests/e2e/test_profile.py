@@ -13,7 +13,7 @@ import unittest
 import zlib
 
 from tests.e2e.harness import contracts
-from tests.e2e.harness.accessibility import screen_elements, screen_lines, start_accessibility_bus
+from tests.e2e.harness.accessibility import click_control, screen_lines, start_accessibility_bus
 from tests.e2e.harness.servers import HttpsServer, Route
 from tests.e2e.harness.stack_files import hosts
 from tests.e2e.harness.trade_stack import TradeRun
@@ -29,7 +29,6 @@ QUOTE_SELL = contracts.compiled()["contracts"]["pool"]["selectors"]["quoteSell(a
 BASE = f"/api/quillmarket2/runtime/{contracts.RUNTIME_ID}"
 QUERY = f"?owner={ADDRESS}&limit=100"
 PICTURE = "/quill/pictures/alice.png"
-CONTROL_ROLES = ("page tab", "push button", "button")
 
 NOTICE_IDENTITY = "Profile identity unavailable."
 NOTICE_PRICE = "USD estimate unavailable; ETH amounts remain authoritative."
@@ -102,9 +101,6 @@ class HeldRoute:
 
 
 class Profile(unittest.TestCase):
-    def elements(self):
-        return screen_elements(self.run_.desktop)
-
     def lines(self):
         return screen_lines(self.run_.desktop)
 
@@ -125,13 +121,7 @@ class Profile(unittest.TestCase):
         return seen
 
     def click(self, text):
-        """A real click in the middle of the control (a tab or a button) that reads `text`."""
-        elements = self.elements()
-        for found, role, x, y, width, height in elements:
-            if found == text and role in CONTROL_ROLES and width > 0:
-                self.run_.desktop.xdotool("mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
-                return
-        raise AssertionError(f"no {text} to click among {elements}")
+        click_control(self.run_.desktop, text)
 
     def refresh(self, routes, *wanted, absent=()):
         self.api.routes.clear()

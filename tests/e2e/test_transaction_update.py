@@ -1,26 +1,18 @@
 """The update installer waits while the wallet's transaction recovery record exists: a real send
 leaves its record until the market page acknowledges it, and only then does the install begin."""
 import os
-import shutil
-import tempfile
 import unittest
 
 from tests.e2e.harness.directory_openings import DirectoryOpenings
 from tests.e2e.harness.transactions import TransactionRun
-from tests.e2e.test_updates import Cdn, Window, build_package, click_install, signature, wait_for
+from tests.e2e.test_updates import HeldInstall, Window, click_install, wait_for
 
 
 class InstallWaitsForRecord(unittest.TestCase):
     def test_install_waits_until_the_record_is_acknowledged(self):
-        work = tempfile.mkdtemp(prefix="quill-tx-update-")
-        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
-        package = build_package(work, "update")
-        hold = os.path.join(work, "hold")
-        os.makedirs(hold)
-        with open(package, "rb") as f:
-            cdn = Cdn(f.read(), signature(package))
-        with cdn, TransactionRun("update") as run:
-            run.start(QUILL_TEST_DPKG_ROOT=os.path.join(work, "root"), QUILL_TEST_INSTALL_HOLD=hold)
+        update = HeldInstall(self)
+        with update.cdn, TransactionRun("update") as run:
+            run.start(**update.env)
             transaction_hash = run.transferred("sent", 10**15)
             self.assertEqual(run.record()["hash"], transaction_hash)
 
@@ -32,16 +24,14 @@ class InstallWaitsForRecord(unittest.TestCase):
                 click_install(run.desktop, run.window, available)
                 run.desktop.wait_until(lambda: openings.count() >= 2, "the installer looking at the records twice",
                                        timeout=120)
-            self.assertFalse(os.path.exists(os.path.join(hold, "held")))
+            self.assertFalse(update.held())
 
             # Acknowledged, the record goes and the install begins.
             self.assertEqual(run.acknowledge(transaction_hash)["value"], None)
             self.assertIsNone(run.record())
-            run.desktop.wait_until(lambda: os.path.exists(os.path.join(hold, "held")), "the install held",
-                                   timeout=120)
+            update.wait_held(run.desktop)
             run.shot("installing")
-            with open(os.path.join(hold, "release"), "w"):
-                pass
+            update.release()
 
 
 if __name__ == "__main__":

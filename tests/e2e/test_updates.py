@@ -97,6 +97,31 @@ class Cdn(HttpsServer):
         self.httpd.RequestHandlerClass = Handler
 
 
+class HeldInstall:
+    """A signed update on the CDN host whose installation the test build's install script holds
+    (`env` for the program): `wait_held` until it has started, `release` to let it end."""
+
+    def __init__(self, test):
+        work = tempfile.mkdtemp(prefix="quill-held-install-")
+        test.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        package = build_package(work, "update")
+        self.hold = os.path.join(work, "hold")
+        os.makedirs(self.hold)
+        with open(package, "rb") as f:
+            self.cdn = Cdn(f.read(), signature(package))
+        self.env = {"QUILL_TEST_DPKG_ROOT": os.path.join(work, "root"), "QUILL_TEST_INSTALL_HOLD": self.hold}
+
+    def held(self):
+        return os.path.exists(os.path.join(self.hold, "held"))
+
+    def wait_held(self, desktop):
+        desktop.wait_until(self.held, "the install held", timeout=120)
+
+    def release(self):
+        with open(os.path.join(self.hold, "release"), "w"):
+            pass
+
+
 def market_server():
     server = HttpsServer(hosts()["MARKET_HOST"], {"/market": Route(fixture("updates", "market.html"))})
     server.routes["/__go"] = Route("0:none", "text/plain")

@@ -1,9 +1,10 @@
 """The real wallet page's session across program starts: import a phrase and a private key by
 typing them, the session restored from the active marker (and not after a disconnect), removal,
-and a locked keyring at start."""
+a locked keyring at start, and a disconnect that a locked keyring keeps from being stored."""
 import unittest
 
-from tests.e2e.harness.keyring import lock_keyring
+from tests.e2e.harness.keyring import lock_keyring, start_keyring
+from tests.e2e.harness.transactions import ACCOUNT, store_connected_wallet
 from tests.e2e.harness.wallet import KEY, KEY_ADDRESS, PHRASE_ADDRESS, VAULT_KEY, WalletRun
 
 
@@ -71,6 +72,33 @@ class Session(unittest.TestCase):
             self.assertEqual(failed["error"]["message"], "Wallet could not load. Reopen the app.")
             self.assertGreaterEqual(failed["ms"], 14000)
             self.assertEqual(run.wallet_commands("wallet_ready"), [])
+
+    def test_a_disconnect_the_locked_keyring_cannot_store_changes_nothing(self):
+        def accounts_changed():
+            return [event for event in run.events() if event[0] == "accountsChanged"]
+
+        with WalletRun("locked-disconnect") as run:
+            store_connected_wallet(run.desktop)
+            run.start()
+            self.assertEqual(run.request("connected", "eth_accounts")["value"], [ACCOUNT])
+            told = accounts_changed()
+            lock_keyring(run.desktop)
+            failed = run.request("locked", "quill_disconnect")
+            self.assertEqual(failed["error"]["message"], "The local wallet could not complete this request.")
+            # The page, the market and the next start all keep the connection.
+            self.assertEqual(run.request("still", "eth_accounts")["value"], [ACCOUNT])
+            self.assertEqual(accounts_changed(), told)
+            run.stop()
+            start_keyring(run.desktop)
+            run.start()
+            self.assertEqual(run.request("restarted", "eth_accounts")["value"], [ACCOUNT])
+
+            # Unlocked, the disconnect holds and is told.
+            self.assertEqual(run.request("disconnect", "quill_disconnect")["value"], None)
+            self.assertIn(["accountsChanged", []], accounts_changed())
+            run.stop()
+            run.start()
+            self.assertEqual(run.request("after", "eth_accounts")["value"], [])
 
 
 if __name__ == "__main__":

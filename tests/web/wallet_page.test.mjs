@@ -209,6 +209,16 @@ test('quill_disconnect forgets the session, writes marker "0" and reports it', a
   assert.deepEqual((await answer_of(made, request(2, 'eth_accounts'))).result, []);
 });
 
+test('a disconnect whose marker cannot be written changes nothing and is reported as failed', async () => {
+  const locked = { code: -32000, message: 'The credential store is locked.' };
+  const made = await started({ items: CONNECTED, overrides: { storage_set: refuse(locked) } });
+  const answer = await answer_of(made, request(1, 'quill_disconnect'));
+  assert.deepEqual(answer.failure, { code: -32000, message: DEFAULT_MESSAGE });
+  assert.equal(made.shell.store.get(MARKER_KEY), '1');
+  assert.deepEqual(made.shell.named('wallet_session'), []);
+  assert.deepEqual((await answer_of(made, request(2, 'eth_accounts'))).result, [ADDRESS]);
+});
+
 test('personal_sign goes through the approval dialog and its signature verifies', async () => {
   const made = await started({ items: CONNECTED });
   const records = [];

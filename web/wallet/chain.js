@@ -1,6 +1,6 @@
 // The one chain the wallet serves and its JSON-RPC read client. The endpoint is build
 // configuration, so the entry module passes it in.
-import { createPublicClient, defineChain, http } from 'viem';
+import { BaseError, HttpRequestError, createPublicClient, defineChain, http } from 'viem';
 
 import { page_error } from './errors.js';
 
@@ -23,9 +23,20 @@ export function make_chain_client(chain) {
   });
 }
 
+export const UNREACHABLE_MESSAGE = 'The network could not be reached. Check your connection and try again.';
+
+// No answer came at all: fetch rejects with a TypeError when the endpoint cannot be reached
+// (WebKit's bare "Load failed"). An HTTP error status or an answer that does not parse is the
+// endpoint's own failure and keeps its message.
+function is_unreachable(error) {
+  const http_error = error instanceof BaseError ? error.walk((inner) => inner instanceof HttpRequestError) : null;
+  return http_error instanceof HttpRequestError && http_error.cause instanceof TypeError;
+}
+
 // The client's full message names the endpoint and echoes the request body; what goes back to
 // the market page is the endpoint's own message (or the client's short one) and its code.
 export function chain_request_error(error) {
+  if (is_unreachable(error)) return page_error(UNREACHABLE_MESSAGE);
   const message = [error?.details, error?.shortMessage, error?.message].find(
     (text) => typeof text === 'string' && text,
   );

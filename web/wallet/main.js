@@ -30,6 +30,13 @@ const page = create_wallet_page({
       write_clipboard: (text) => navigator.clipboard.writeText(text),
       send_transaction: (request, review, epoch) =>
         logic.provider.request('eth_sendTransaction', [request], review, epoch),
+      acknowledge_transfer: (hash, request, epoch) =>
+        logic.provider.request(
+          'quill_transactionSaved',
+          [{ hash, account: request.from, chainId: request.chainId }],
+          undefined,
+          epoch,
+        ),
       refresh_profile: create_profile_refresh({
         state: logic.state,
         load_portfolio,

@@ -100,9 +100,11 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
     state.current_account = null;
   }
 
+  // The marker first: a disconnect that cannot be stored (a locked keyring) changes nothing, so
+  // the page, the market and the next start still agree that the wallet is connected.
   async function disconnect_wallet() {
-    forget_session();
     await vault.write_active_marker(false);
+    forget_session();
     await report_session();
   }
 

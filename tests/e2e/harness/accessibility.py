@@ -6,6 +6,8 @@ import subprocess
 
 from .desktop import Desktop
 
+CONTROL_ROLES = ("page tab", "push button", "button")
+
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 ACCESSIBLE_TEXT = os.path.join(os.path.dirname(__file__), "accessible_text.py")
 # The AT-SPI bindings come with the system's python.
@@ -60,3 +62,14 @@ def review_rows(desktop: Desktop, title):
     after_title = lines[lines.index(title.upper()):]
     subtitle = next(n for n, line in enumerate(after_title) if line.startswith("REQUESTED BY "))
     return after_title[subtitle + 1:]
+
+
+def click_control(desktop: Desktop, text):
+    """A real click in the middle of the control (a tab or a button) that reads `text`, in any
+    case: the wallet's style sets some labels in capitals."""
+    elements = screen_elements(desktop)
+    for found, role, x, y, width, height in elements:
+        if found.upper() == text.upper() and role in CONTROL_ROLES and width > 0:
+            desktop.xdotool("mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
+            return
+    raise AssertionError(f"no {text} to click among {elements}")

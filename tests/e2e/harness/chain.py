@@ -1,6 +1,8 @@
 """The test stack's chain: anvil (chain 4663) on a loopback port behind an HTTPS front on the
 chain RPC test host, which passes every request through unchanged and keeps what it saw; a test
-can have it lose or hold the answer to a transaction send (`fault_next_send`)."""
+can have it lose or hold the answer to a transaction send (`fault_next_send`) or take the chain
+off the network (`unreachable`)."""
+import contextlib
 import http.client
 import json
 import os
@@ -34,6 +36,7 @@ class Chain:
 
     def __enter__(self):
         self.front = None
+        self.down = False
         self.anvil = subprocess.Popen(
             [ANVIL, "--host", "127.0.0.1", "--port", "0", "--chain-id", str(CHAIN_ID)],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -44,15 +47,34 @@ class Chain:
         except BaseException:
             self.__exit__(None, None, None)
             raise
-        threading.Thread(target=self.front.serve_forever, daemon=True).start()
+        self._serve()
         return self
+
+    def _serve(self):
+        threading.Thread(target=self.front.serve_forever, daemon=True).start()
+
+    def _stop_front(self):
+        self.front.shutdown()
+        self.front.server_close()
 
     def __exit__(self, *exc):
         if self.front is not None:
-            self.front.shutdown()
-            self.front.server_close()
+            self._stop_front()
         self.anvil.terminate()
         self.anvil.wait(timeout=30)
+
+    @contextlib.contextmanager
+    def unreachable(self):
+        """The chain host refuses connections for the block's length; a connection kept open from
+        before is cut at its next request, unanswered."""
+        self.down = True
+        self._stop_front()
+        try:
+            yield
+        finally:
+            self.front = _front(self)
+            self.down = False
+            self._serve()
 
     def _wait_for_port(self):
         # anvil prints its address once it listens; a loaded machine may take a while.
@@ -201,6 +223,9 @@ def _front(chain):
             pass
 
         def _pass_through(self):
+            if chain.down:
+                self.close_connection = True
+                return
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length)
             chain.bodies.append((self.command, self.path, body))

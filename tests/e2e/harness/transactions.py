@@ -38,6 +38,12 @@ def eth_text(wei):
     return f"{whole}.{fraction} ETH" if fraction else f"{whole} ETH"
 
 
+def store_connected_wallet(desktop):
+    """The keyring of an earlier run that connected the wallet of the development phrase."""
+    store_item(desktop, "quillmarket.wallet.v1", json.dumps({"kind": "mnemonic", "value": PHRASE}))
+    store_item(desktop, "quillmarket.wallet.active.v1", "1")
+
+
 class TransactionRun(WalletRun):
     """A WalletRun whose keyring already holds a connected wallet; start() is left to the test.
     Each send goes out under a tag of its own, so that a late outcome of an earlier request with
@@ -57,8 +63,7 @@ class TransactionRun(WalletRun):
         return super().outcome(self.tags.get(tag, tag), timeout)
 
     def set_up(self, started):
-        store_item(self.desktop, "quillmarket.wallet.v1", json.dumps({"kind": "mnemonic", "value": PHRASE}))
-        store_item(self.desktop, "quillmarket.wallet.active.v1", "1")
+        store_connected_wallet(self.desktop)
 
     def value(self, tag):
         """The answer of `tag`, which must not have failed."""

@@ -7,8 +7,10 @@ import { transfer_request } from './transfer_form.js';
 const CONFIRM_TITLE = 'CONFIRM TRANSACTION';
 
 // send_transaction(request, review, epoch) sends an eth_sendTransaction through the wallet
-// provider with review as its review step, bound to the epoch, and resolves with the hash.
-export function create_transfer_screens({ kit, state, account_from_secret, send_transaction }) {
+// provider with review as its review step, bound to the epoch, and resolves with the hash;
+// acknowledge_transfer(hash, request, epoch) settles the hash's recovery record as the market
+// page does for its own.
+export function create_transfer_screens({ kit, state, account_from_secret, send_transaction, acknowledge_transfer }) {
   function labelled_input(section, id, label, attributes) {
     const caption = kit.make_text_element('label', label);
     caption.htmlFor = id;
@@ -92,18 +94,25 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
       const epoch = state.current_epoch;
       const { address } = await account_from_secret(secret);
       const request = transfer_request(destination.value, amount.value, address);
+      // "Back" on the review is the user's own cancel: the fresh form it draws shows nothing.
+      // Every other failure is shown, a session that changed meanwhile too.
+      let backed_out = false;
+      const back_to_form = () => {
+        backed_out = true;
+        show_transfer(secret, back, check);
+      };
+      let hash;
       try {
-        const hash = await send_transaction(
-          request,
-          (review) => review_transfer(review, () => show_transfer(secret, back, check), check),
-          epoch,
-        );
-        await check();
-        show_submitted(hash, back);
+        hash = await send_transaction(request, (review) => review_transfer(review, back_to_form, check), epoch);
       } catch (error) {
-        // A cancelled review or dialog leaves the screen on display as it is.
-        if (error?.code !== 4001) throw error;
+        if (backed_out) return;
+        throw error;
       }
+      await check();
+      show_submitted(hash, back);
+      // The user now holds the hash the record keeps it for. A failed acknowledgement leaves the
+      // record, which the next transfer reconciles with the chain.
+      await acknowledge_transfer(hash, request, epoch).catch(() => {});
     });
     kit.add_button(section, 'Back to wallet', back, true);
   }

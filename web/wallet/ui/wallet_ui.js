@@ -14,6 +14,8 @@
 //   send_transaction(request, review, epoch)   eth_sendTransaction through the wallet provider
 //                              with review as its review step, bound to the epoch; resolves with
 //                              the hash
+//   acknowledge_transfer(hash, request, epoch)   quill_transactionSaved for a transfer's hash
+//                              once the Transfer screen has shown it
 //   refresh_profile(sheet, check_context)   the refresh that fills the profile sheet: takes
 //                              the mounted sheet (its model, update(model)) and the dialog's
 //                              context check
