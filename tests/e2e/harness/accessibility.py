@@ -28,6 +28,12 @@ def start_accessibility_bus(desktop: Desktop):
                                "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"], env=desktop.env(),
                               capture_output=True, timeout=60).returncode == 0
     desktop.wait_until(answering, "the accessibility bus answering")
+
+    # The registry is started on the bus's first use; under load that outlasts one client's wait.
+    def registry_answering():
+        return subprocess.run([SYSTEM_PYTHON, ACCESSIBLE_TEXT, ""], env=desktop.env(), capture_output=True,
+                              timeout=120).returncode == 0
+    desktop.wait_until(registry_answering, "the accessibility registry answering")
     desktop.extra_env["NO_AT_BRIDGE"] = "0"
 
 
