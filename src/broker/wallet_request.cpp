@@ -106,7 +106,7 @@ void end_undelivered_request(Broker& broker, uint64_t id) {
 
 // Registers the request and sends it to the page, all under one hold of the lock.
 Result<void, WalletError> send_request(Broker& broker, uint64_t id, WalletMessage message,
-                                       OneShot<WalletReply>::Sender reply) {
+                                       platform::OneShot<WalletReply>::Sender reply) {
   std::lock_guard lock(broker.inner_mutex);
   BrokerInner& inner = broker.inner;
   if (inner.restarting) return invalid_params_error(kRestarting);
@@ -135,7 +135,7 @@ asio::awaitable<RequestResult> forward(const CallingView& caller, Broker& broker
   auto executor = co_await asio::this_coro::executor;
   {
     // Registered before the channel is looked at, so a registration in between is not missed.
-    ReadyNotification::Waiter waiter(broker.ready, executor);
+    platform::ReadyNotification::Waiter waiter(broker.ready, executor);
     bool registered = false;
     {
       std::lock_guard lock(broker.inner_mutex);
@@ -149,7 +149,7 @@ asio::awaitable<RequestResult> forward(const CallingView& caller, Broker& broker
   if (broker.epoch.load() != epoch) co_return wallet_cancelled_error();
 
   uint64_t id = broker.next_id.fetch_add(1) + 1;
-  auto [sender, receiver] = OneShot<WalletReply>::make(executor);
+  auto [sender, receiver] = platform::OneShot<WalletReply>::make(executor);
   QUILL_CO_TRY_VOID(send_request(broker, id, {id, epoch, std::move(method), std::move(params)},
                                  std::move(sender)));
 
@@ -158,7 +158,7 @@ asio::awaitable<RequestResult> forward(const CallingView& caller, Broker& broker
     std::lock_guard lock(broker.inner_mutex);
     broker.inner.pending.erase(id);
   }
-  if (received.end == SlotEnd::kValue) co_return std::move(*received.value);
+  if (received.end == platform::SlotEnd::kValue) co_return std::move(*received.value);
   co_return wallet_cancelled_error();
 }
 
