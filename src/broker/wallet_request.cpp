@@ -1,6 +1,5 @@
 #include "broker/wallet_request.h"
 
-#include <array>
 #include <utility>
 
 #include <asio/this_coro.hpp>
@@ -20,39 +19,10 @@ struct AllowedMethod {
   MethodAction action;
 };
 
-constexpr std::array<AllowedMethod, 31> kAllowedMethods = {{
-    {"eth_chainId", MethodAction::kChainId},
-    {"net_version", MethodAction::kNetVersion},
-    {"quill_haptic", MethodAction::kHaptic},
-    {"quill_navigate", MethodAction::kNavigate},
-    {"quill_disconnect", MethodAction::kDisconnect},
-    {"eth_requestAccounts", MethodAction::kForwardLong},
-    {"quill_openWallet", MethodAction::kForwardLong},
-    {"eth_accounts", MethodAction::kForward},
-    {"wallet_switchEthereumChain", MethodAction::kForward},
-    {"wallet_addEthereumChain", MethodAction::kForward},
-    {"personal_sign", MethodAction::kForward},
-    {"eth_signTypedData", MethodAction::kForward},
-    {"eth_signTypedData_v4", MethodAction::kForward},
-    {"eth_sendTransaction", MethodAction::kForward},
-    {"quill_transactionSaved", MethodAction::kForward},
-    {"quill_transactionJournal", MethodAction::kForward},
-    {"quill_recoverTransaction", MethodAction::kForward},
-    {"eth_call", MethodAction::kForward},
-    {"eth_estimateGas", MethodAction::kForward},
-    {"eth_blockNumber", MethodAction::kForward},
-    {"eth_getBalance", MethodAction::kForward},
-    {"eth_getCode", MethodAction::kForward},
-    {"eth_getLogs", MethodAction::kForward},
-    {"eth_gasPrice", MethodAction::kForward},
-    {"eth_maxPriorityFeePerGas", MethodAction::kForward},
-    {"eth_feeHistory", MethodAction::kForward},
-    {"eth_getBlockByHash", MethodAction::kForward},
-    {"eth_getBlockByNumber", MethodAction::kForward},
-    {"eth_getTransactionCount", MethodAction::kForward},
-    {"eth_getTransactionByHash", MethodAction::kForward},
-    {"eth_getTransactionReceipt", MethodAction::kForward},
-}};
+// Generated from web/wallet/base/wallet_methods.js, which the wallet page reads too.
+constexpr AllowedMethod kAllowedMethods[] = {
+#include "wallet_methods.inc"
+};
 
 constexpr const char* kRestarting = "quillmarket is restarting to finish an update.";
 
