@@ -7,7 +7,4 @@ quill_unit_test(platform_async_tests
   LIBS quill_platform_async
   LABELS platform tsan)
 
-if(NOT TARGET quill_tsan_tests)
-  add_custom_target(quill_tsan_tests)
-endif()
 add_dependencies(quill_tsan_tests platform_async_tests)
