@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
-#include "broker/one_shot.h"
-#include "broker/ready_notification.h"
 #include "broker/wallet_message.h"
 #include "command/wallet_error.h"
+#include "platform/async/one_shot.h"
+#include "platform/async/ready_notification.h"
 
 namespace quill::broker {
 
@@ -22,7 +22,7 @@ using WalletReply = Result<nlohmann::ordered_json, WalletError>;
 
 struct PendingRequest {
   uint64_t epoch = 0;
-  OneShot<WalletReply>::Sender reply;
+  platform::OneShot<WalletReply>::Sender reply;
 };
 
 // At most this many requests pending and this many ids in flight.
@@ -54,7 +54,7 @@ struct Broker {
   }
 
   // Signals that the wallet page registered its channel.
-  ReadyNotification ready;
+  platform::ReadyNotification ready;
   std::mutex inner_mutex;
   BrokerInner inner;
   // Advanced only by cancel_pending_requests; read without the lock.

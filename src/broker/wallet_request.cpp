@@ -1,6 +1,5 @@
 #include "broker/wallet_request.h"
 
-#include <array>
 #include <utility>
 
 #include <asio/this_coro.hpp>
@@ -20,39 +19,10 @@ struct AllowedMethod {
   MethodAction action;
 };
 
-constexpr std::array<AllowedMethod, 31> kAllowedMethods = {{
-    {"eth_chainId", MethodAction::kChainId},
-    {"net_version", MethodAction::kNetVersion},
-    {"quill_haptic", MethodAction::kHaptic},
-    {"quill_navigate", MethodAction::kNavigate},
-    {"quill_disconnect", MethodAction::kDisconnect},
-    {"eth_requestAccounts", MethodAction::kForwardLong},
-    {"quill_openWallet", MethodAction::kForwardLong},
-    {"eth_accounts", MethodAction::kForward},
-    {"wallet_switchEthereumChain", MethodAction::kForward},
-    {"wallet_addEthereumChain", MethodAction::kForward},
-    {"personal_sign", MethodAction::kForward},
-    {"eth_signTypedData", MethodAction::kForward},
-    {"eth_signTypedData_v4", MethodAction::kForward},
-    {"eth_sendTransaction", MethodAction::kForward},
-    {"quill_transactionSaved", MethodAction::kForward},
-    {"quill_transactionJournal", MethodAction::kForward},
-    {"quill_recoverTransaction", MethodAction::kForward},
-    {"eth_call", MethodAction::kForward},
-    {"eth_estimateGas", MethodAction::kForward},
-    {"eth_blockNumber", MethodAction::kForward},
-    {"eth_getBalance", MethodAction::kForward},
-    {"eth_getCode", MethodAction::kForward},
-    {"eth_getLogs", MethodAction::kForward},
-    {"eth_gasPrice", MethodAction::kForward},
-    {"eth_maxPriorityFeePerGas", MethodAction::kForward},
-    {"eth_feeHistory", MethodAction::kForward},
-    {"eth_getBlockByHash", MethodAction::kForward},
-    {"eth_getBlockByNumber", MethodAction::kForward},
-    {"eth_getTransactionCount", MethodAction::kForward},
-    {"eth_getTransactionByHash", MethodAction::kForward},
-    {"eth_getTransactionReceipt", MethodAction::kForward},
-}};
+// Generated from web/wallet/base/wallet_methods.js, which the wallet page reads too.
+constexpr AllowedMethod kAllowedMethods[] = {
+#include "wallet_methods.inc"
+};
 
 constexpr const char* kRestarting = "quillmarket is restarting to finish an update.";
 
@@ -106,7 +76,7 @@ void end_undelivered_request(Broker& broker, uint64_t id) {
 
 // Registers the request and sends it to the page, all under one hold of the lock.
 Result<void, WalletError> send_request(Broker& broker, uint64_t id, WalletMessage message,
-                                       OneShot<WalletReply>::Sender reply) {
+                                       platform::OneShot<WalletReply>::Sender reply) {
   std::lock_guard lock(broker.inner_mutex);
   BrokerInner& inner = broker.inner;
   if (inner.restarting) return invalid_params_error(kRestarting);
@@ -135,7 +105,7 @@ asio::awaitable<RequestResult> forward(const CallingView& caller, Broker& broker
   auto executor = co_await asio::this_coro::executor;
   {
     // Registered before the channel is looked at, so a registration in between is not missed.
-    ReadyNotification::Waiter waiter(broker.ready, executor);
+    platform::ReadyNotification::Waiter waiter(broker.ready, executor);
     bool registered = false;
     {
       std::lock_guard lock(broker.inner_mutex);
@@ -149,7 +119,7 @@ asio::awaitable<RequestResult> forward(const CallingView& caller, Broker& broker
   if (broker.epoch.load() != epoch) co_return wallet_cancelled_error();
 
   uint64_t id = broker.next_id.fetch_add(1) + 1;
-  auto [sender, receiver] = OneShot<WalletReply>::make(executor);
+  auto [sender, receiver] = platform::OneShot<WalletReply>::make(executor);
   QUILL_CO_TRY_VOID(send_request(broker, id, {id, epoch, std::move(method), std::move(params)},
                                  std::move(sender)));
 
@@ -158,7 +128,7 @@ asio::awaitable<RequestResult> forward(const CallingView& caller, Broker& broker
     std::lock_guard lock(broker.inner_mutex);
     broker.inner.pending.erase(id);
   }
-  if (received.end == SlotEnd::kValue) co_return std::move(*received.value);
+  if (received.end == platform::SlotEnd::kValue) co_return std::move(*received.value);
   co_return wallet_cancelled_error();
 }
 

@@ -34,6 +34,8 @@ inline constexpr const char* kRequestTooLarge = "Request too large.";
 // command and the method around them. Smaller parameters of any kind are far shorter.
 inline constexpr std::size_t kLongestRequestCall = kMaxSigningRequestBytes + 1024;
 
+// The broker's column of web/wallet/base/wallet_methods.js names these (`forward_long` is
+// kForwardLong); the allow-list is generated from it.
 enum class MethodAction {
   kChainId,
   kNetVersion,

@@ -1,6 +1,7 @@
 #include "main/test_storage_hold.h"
 
 #include "main/test_hold.h"
+#include "platform/async/run_blocking.h"
 
 namespace quill::commands {
 namespace {
@@ -27,7 +28,7 @@ asio::awaitable<void> hold_storage_command(platform::Runtime& runtime, const std
                                            StorageHoldPoint point) {
   const char* name = hold_name(key, point);
   if (name == nullptr) co_return;
-  co_await runtime.run_blocking([name] { hold_if_armed(name); });
+  co_await platform::run_blocking(runtime, [name] { hold_if_armed(name); });
 }
 
 }  // namespace quill::commands

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/runtime.h"
+#include "platform/async/runtime.h"
 
 namespace quill::commands {
 

@@ -2,15 +2,12 @@
 
 #include <fstream>
 
-#include <asio/associated_executor.hpp>
-#include <asio/async_result.hpp>
-#include <asio/post.hpp>
-#include <asio/use_awaitable.hpp>
 #include <optional>
 #include <system_error>
 #include <variant>
 
 #include "base/try.h"
+#include "platform/async/run_blocking.h"
 #include "platform/atomic_file.h"
 #include "policy/caller_guards.h"
 
@@ -18,25 +15,6 @@ namespace quill::runtime_manifest {
 namespace {
 
 constexpr auto kFreshness = std::chrono::seconds(60);
-
-// Runs `work` on the blocking pool and resumes on the caller's executor. Only references are
-// captured: GCC 12 destroys temporaries of a co_await expression twice, so none here owns
-// anything, and callers make the task in a statement of its own.
-template <class F>
-asio::awaitable<std::invoke_result_t<F>> on_blocking_pool(platform::Runtime& runtime, F work) {
-  std::optional<std::invoke_result_t<F>> result;
-  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
-      [&runtime, &work, &result](auto handler) {
-        asio::post(runtime.blocking_executor(),
-                   [&work, &result, handler = std::move(handler)]() mutable {
-                     result.emplace(work());
-                     auto resume_on = asio::get_associated_executor(handler);
-                     asio::post(resume_on, std::move(handler));
-                   });
-      },
-      asio::use_awaitable);
-  co_return std::move(*result);
-}
 
 struct CacheAbsent {};
 struct CacheUnusable {};
@@ -72,7 +50,7 @@ asio::awaitable<Result<void, WalletError>> read_disk_cache(RuntimeManifests& sta
                                                            platform::Runtime& runtime,
                                                            const std::filesystem::path& path,
                                                            const Trust& trust, std::uint64_t now) {
-  auto reading = on_blocking_pool(runtime, [path] { return read_cache_file(path); });
+  auto reading = platform::run_blocking(runtime, [path] { return read_cache_file(path); });
   CacheFile file = co_await std::move(reading);
   if (std::holds_alternative<CacheAbsent>(file)) {
     state.cache.disk_checked = true;
@@ -97,8 +75,8 @@ asio::awaitable<void> refresh_from_network(RuntimeManifests& state, platform::Ru
                             .max_body_bytes = MAX_MANIFEST_BYTES,
                             .total_timeout = std::nullopt,
                             .on_chunk = nullptr};
-  auto fetching =
-      on_blocking_pool(runtime, [&client = state.client, request] { return client.get(request); });
+  auto fetching = platform::run_blocking(
+      runtime, [&client = state.client, request] { return client.get(request); });
   auto response = co_await std::move(fetching);
   if (!response || response->status != 200) co_return;
 
@@ -109,7 +87,8 @@ asio::awaitable<void> refresh_from_network(RuntimeManifests& state, platform::Ru
   if (!current || fetched->manifest.revision > current->manifest.revision) {
     const std::string text =
         compact_envelope_text({fetched->keyId, fetched->payload, fetched->signature});
-    auto writing = on_blocking_pool(runtime, [path, text] { return write_cache_file(path, text); });
+    auto writing =
+        platform::run_blocking(runtime, [path, text] { return write_cache_file(path, text); });
     auto written = co_await std::move(writing);
     if (!written) co_return;
     current = std::move(fetched).value();

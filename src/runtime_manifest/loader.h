@@ -7,7 +7,7 @@
 #include "base/result.h"
 #include "command/calling_view.h"
 #include "command/wallet_error.h"
-#include "platform/runtime.h"
+#include "platform/async/runtime.h"
 #include "runtime_manifest/runtime_manifests.h"
 #include "runtime_manifest/verification.h"
 

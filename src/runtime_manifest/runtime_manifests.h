@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 #include "net/https_client.h"
-#include "platform/async_mutex.h"
+#include "platform/async/async_mutex.h"
 #include "runtime_manifest/compiled_trust.h"
 #include "runtime_manifest/verification.h"
 

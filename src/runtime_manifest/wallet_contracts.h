@@ -8,7 +8,7 @@
 #include "base/result.h"
 #include "command/calling_view.h"
 #include "command/wallet_error.h"
-#include "platform/runtime.h"
+#include "platform/async/runtime.h"
 #include "runtime_manifest/runtime_manifests.h"
 
 namespace quill::runtime_manifest {

@@ -14,7 +14,7 @@
 #include <webkit2/webkit2.h>
 
 #include "base/result.h"
-#include "platform/runtime.h"
+#include "platform/async/runtime.h"
 #include "shell/command_bridge.h"
 #include "shell/grants.h"
 #include "shell/invocation.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/try.h"
+#include "platform/async/run_blocking.h"
 #include "policy/caller_guards.h"
 #include "storage/credential_route.h"
 #include "storage/recovery_files.h"
@@ -15,15 +16,10 @@ namespace {
 using StorageResult = Result<nlohmann::json, WalletError>;
 
 // Runs a body on the blocking pool; a body that ends abnormally is answered with a fixed message.
-// The pool hands back an optional because its results must be default-constructible.
 template <class Body>
 asio::awaitable<StorageResult> run_body(platform::Runtime& runtime, Body body) {
-  std::optional<StorageResult> result;
-  try {
-    result = co_await runtime.run_blocking(
-        [body = std::move(body)]() -> std::optional<StorageResult> { return body(); });
-  } catch (...) {
-  }
+  auto run = platform::try_run_blocking(runtime, std::move(body));
+  std::optional<StorageResult> result = co_await std::move(run);
   if (!result) co_return invalid_params_error("Wallet storage failed.");
   co_return std::move(*result);
 }

@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "command/calling_view.h"
 #include "command/wallet_error.h"
-#include "platform/runtime.h"
+#include "platform/async/runtime.h"
 
 namespace quill::storage {
 

@@ -5,6 +5,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 
+#include "platform/async/run_blocking.h"
 #include "updates/banner_layout.h"
 #include "updates/download_address.h"
 
@@ -55,7 +56,7 @@ asio::awaitable<void> check_for_update_once(Updates& updates, UpdateShell& shell
                                             platform::Runtime& runtime) {
   if (updates.with_state([](const UpdateState& state) { return state.installing; })) co_return;
   // The feed request blocks for up to its time-out, so it runs on the blocking pool.
-  auto update = co_await runtime.run_blocking([&] { return find_update(updater); });
+  auto update = co_await platform::run_blocking(runtime, [&] { return find_update(updater); });
   if (!update) co_return;
   if (!is_accepted_download_address(update->download_url, update->version, deployment::kCdnHost))
     co_return;

@@ -5,7 +5,7 @@
 #include <asio/awaitable.hpp>
 
 #include "deployment_config.h"
-#include "platform/runtime.h"
+#include "platform/async/runtime.h"
 #include "updater/updater_service.h"
 #include "updates/update_host.h"
 #include "updates/updates.h"

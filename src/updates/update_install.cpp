@@ -6,6 +6,7 @@
 #include <asio/this_coro.hpp>
 
 #include "base/try.h"
+#include "platform/async/run_blocking.h"
 #include "storage/recovery_files.h"
 #include "updates/banner_commands.h"
 #include "updates/banner_guard.h"
@@ -44,19 +45,6 @@ Result<updater::Update, WalletError> claim_pending_update(Updates& updates) {
   });
 }
 
-// Blocking work runs on the blocking pool; the optional stays empty if it never finished. The
-// work is held by reference: it lives in the caller's full expression, which spans the wait.
-template <class F>
-asio::awaitable<std::optional<std::invoke_result_t<F>>> on_blocking_pool(platform::Runtime& runtime,
-                                                                         const F& work) {
-  using R = std::invoke_result_t<F>;
-  try {
-    co_return co_await runtime.run_blocking([&work]() -> std::optional<R> { return work(); });
-  } catch (...) {
-    co_return std::nullopt;
-  }
-}
-
 asio::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
   asio::steady_timer timer(co_await asio::this_coro::executor, duration);
   co_await timer.async_wait(asio::use_awaitable);
@@ -73,7 +61,7 @@ asio::awaitable<CommandResult> update_install(Updates& updates, const CallingVie
 
   set_update_status(updates, kPhaseDownloading, std::nullopt, "");
   // The client blocks for the whole transfer, so it runs on the blocking pool, not a worker.
-  auto package = co_await on_blocking_pool(runtime, [&] {
+  auto package = co_await platform::try_run_blocking(runtime, [&] {
     DownloadProgress progress;
     return updater.download(update, [&](std::uint64_t chunk, std::optional<std::uint64_t> length) {
       if (auto changed = progress.add_chunk(chunk, length))
@@ -94,8 +82,8 @@ asio::awaitable<CommandResult> update_install(Updates& updates, const CallingVie
   }
 
   set_update_status(updates, kPhaseInstalling, std::nullopt, "");
-  auto installed =
-      co_await on_blocking_pool(runtime, [&] { return updater.install(update, **package); });
+  auto installed = co_await platform::try_run_blocking(
+      runtime, [&] { return updater.install(update, **package); });
   if (!installed) co_return fail_attempt(updates, broker, kInstallUnfinished);
   if (!*installed) co_return fail_attempt(updates, broker, kInstallFailed);
 

@@ -9,7 +9,7 @@
 #include "command/calling_view.h"
 #include "command/wallet_error.h"
 #include "deployment_config.h"
-#include "platform/runtime.h"
+#include "platform/async/runtime.h"
 #include "updater/updater_service.h"
 #include "updates/update_host.h"
 #include "updates/updates.h"

@@ -2,8 +2,10 @@
 """Checks every #include "..." under src/ against the folder table of docs/ARCHITECTURE.md.
 
 The table's "may include" column names, for each folder of src/, the folders whose headers its
-files may include; `all` allows every folder. The table must name every folder of src/, and its
-edges must point one way (no cycles).
+files may include; `all` allows every folder. A row may name a folder inside another
+(`src/platform/async`): its files then belong to it alone, and the outer folder includes it only
+where its row says so. The table must name every folder of src/, and its edges must point one way
+(no cycles).
 
 Usage: check_includes.py <source root>
 """
@@ -38,7 +40,7 @@ def read_table(doc: Path) -> dict[str, set[str] | None]:
     folder_at, deps_at = header.index("folder"), header.index("may include")
     table: dict[str, set[str] | None] = {}
     for row in rows[2:]:
-        folder = re.fullmatch(r"`src/([a-z_]+)`", row[folder_at])
+        folder = re.fullmatch(r"`src/([a-z_]+(?:/[a-z_]+)?)`", row[folder_at])
         if not folder:
             continue
         deps_text = row[deps_at]
@@ -48,7 +50,7 @@ def read_table(doc: Path) -> dict[str, set[str] | None]:
             table[folder.group(1)] = set()
         else:
             names = [name.strip() for name in deps_text.split(",")]
-            if not all(re.fullmatch(r"`[a-z_]+`", name) for name in names):
+            if not all(re.fullmatch(r"`[a-z_]+(?:/[a-z_]+)?`", name) for name in names):
                 sys.exit(f"{doc}: cannot read the 'may include' cell {deps_text!r}")
             table[folder.group(1)] = {name.strip("`") for name in names}
     return table
@@ -83,6 +85,12 @@ def main() -> int:
     src = root / "src"
     table = read_table(doc)
     folders = {path.name for path in src.iterdir() if path.is_dir()}
+    folders |= {name for name in table if "/" in name and (src / name).is_dir()}
+
+    def folder_of(parts: tuple[str, ...]) -> str:
+        """The innermost folder of the table that holds the file at src/<parts>."""
+        inner = "/".join(parts[:2])
+        return inner if len(parts) > 2 and inner in folders else parts[0]
     faults = []
     for missing in sorted(folders - table.keys()):
         faults.append(f"{doc}: the folder table has no row for src/{missing}")
@@ -98,7 +106,7 @@ def main() -> int:
     for path in sorted(src.rglob("*")):
         if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
             continue
-        folder = path.relative_to(src).parts[0]
+        folder = folder_of(path.relative_to(src).parts)
         allowed = table.get(folder, set())
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
             match = INCLUDE.match(line)
@@ -115,9 +123,10 @@ def main() -> int:
                 if any((src / other / target).exists() for other in folders - {folder}):
                     faults.append(f'{where}: "{target}" names another folder\'s file without its folder')
                 continue
-            if parts[0] not in folders:
+            owner = folder_of(tuple(parts))
+            if owner not in folders:
                 faults.append(f'{where}: "{target}" is in no folder of src/')
-            elif parts[0] != folder and allowed is not None and parts[0] not in allowed:
+            elif owner != folder and allowed is not None and owner not in allowed:
                 listed = ", ".join(sorted(allowed)) or "nothing"
                 faults.append(
                     f'{where}: src/{folder} may not include "{target}" '

@@ -22,7 +22,7 @@
 #include "broker/wallet_request.h"
 #include "command/calling_view.h"
 #include "deployment_config.h"
-#include "platform/runtime.h"
+#include "platform/async/runtime.h"
 
 namespace quill::broker::testing {
 

@@ -10,7 +10,7 @@
 #include <asio/use_future.hpp>
 
 #include "command/calling_view.h"
-#include "platform/runtime.h"
+#include "platform/async/runtime.h"
 #include "storage/storage_commands.h"
 
 namespace quill::storage::testing {

@@ -16,7 +16,4 @@ quill_unit_test(broker_relay_tests
   LIBS quill_broker quill_platform
   LABELS broker tsan)
 
-if(NOT TARGET quill_tsan_tests)
-  add_custom_target(quill_tsan_tests)
-endif()
 add_dependencies(quill_tsan_tests broker_relay_tests)

@@ -1,9 +1,6 @@
 #include <string>
 #include <vector>
 
-#include <asio/thread_pool.hpp>
-
-#include "broker/ready_notification.h"
 #include "broker/wallet_message.h"
 #include "broker/wallet_popover.h"
 #include "broker/wallet_request.h"
@@ -82,38 +79,6 @@ TEST(WalletNavigation, StaysOnTheLocalWalletPage) {
        }) {
     EXPECT_EQ(wallet_on_navigation(c.url), c.allowed) << c.url;
   }
-}
-
-class Notification : public ::testing::Test {
- protected:
-  // Waits once on a worker thread, the waiter registered before `between` runs.
-  bool wait_with(std::function<void()> before, std::function<void()> between,
-                 std::chrono::steady_clock::duration limit) {
-    before();
-    auto waiter = std::make_shared<ReadyNotification::Waiter>(ready, pool.get_executor());
-    between();
-    std::promise<bool> woken;
-    auto future = woken.get_future();
-    asio::co_spawn(pool, wait(waiter, limit, std::move(woken)), asio::detached);
-    return future.get();
-  }
-
-  static asio::awaitable<void> wait(std::shared_ptr<ReadyNotification::Waiter> waiter,
-                                    std::chrono::steady_clock::duration limit,
-                                    std::promise<bool> woken) {
-    woken.set_value(co_await waiter->wait_for(limit));
-  }
-
-  ReadyNotification ready;
-  asio::thread_pool pool{2};
-};
-
-TEST_F(Notification, WakesAWaiterThatRegisteredBeforeIt) {
-  EXPECT_TRUE(wait_with([] {}, [&] { ready.notify_all(); }, kNever));
-}
-
-TEST_F(Notification, KeepsNoPermit) {
-  EXPECT_FALSE(wait_with([&] { ready.notify_all(); }, [] {}, 20ms));
 }
 
 }  // namespace

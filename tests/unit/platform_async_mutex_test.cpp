@@ -6,8 +6,8 @@
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 
-#include "platform/async_mutex.h"
-#include "platform/runtime.h"
+#include "platform/async/async_mutex.h"
+#include "platform/async/runtime.h"
 
 namespace quill::platform {
 namespace {

@@ -13,8 +13,7 @@ quill_unit_test(runtime_manifest_tests
 if(QUILL_TEST_BUILD)
   add_executable(manifest_loader_tests
     ${CMAKE_CURRENT_LIST_DIR}/net_https_client_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/runtime_manifest_loader_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform_async_mutex_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/runtime_manifest_loader_test.cpp)
   target_link_libraries(manifest_loader_tests PRIVATE
     quill_runtime_manifest quill_manifest_test_signing quill_test_support quill_net quill_platform
     quill_policy GTest::gtest GTest::gtest_main)

@@ -2,6 +2,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 
+import { wallet_methods } from '../../web/wallet/base/wallet_methods.js';
 import { WalletProvider } from '../../web/wallet/provider.js';
 import { ADDRESS, deferred, settle, start_anvil, test_provider, viem } from './wallet_support.mjs';
 
@@ -315,4 +316,18 @@ test('the review step is handed the epoch of its request', async () => {
   const epochs = [];
   await provider.request(...SIGN, async (record, epoch) => epochs.push(epoch), 6);
   assert.deepEqual(epochs, [6]);
+});
+
+test('every method the broker forwards reaches a branch of the page', async () => {
+  const { provider } = test_provider();
+  // The broker forwards a disconnect too, after cancelling what is pending.
+  const forwarded = wallet_methods.filter(({ broker }) => ['forward', 'forward_long', 'disconnect'].includes(broker));
+  for (const { method, page } of forwarded) {
+    if (page === 'open_wallet' || page === 'disconnect') continue; // page.js answers these itself
+    const outcome = await provider.request(method, []).then(
+      () => null,
+      (error) => error.code,
+    );
+    assert.notEqual(outcome, 4200, method);
+  }
 });

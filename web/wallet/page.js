@@ -13,6 +13,7 @@
 // wallet_connected), page.vault, page.provider, page.chain_client, refresh_context,
 // report_session, connect_wallet, disconnect_wallet (lock), remove_local_wallet and
 // refresh_wallet_contracts (the approved contracts, with page.approvals' code-hash cache).
+import { page_class_of } from './base/wallet_methods.js';
 import { define_robinhood_chain, make_chain_client } from './chain.js';
 import { create_contract_approvals, load_wallet_contracts } from './contracts.js';
 import { cancelled_error, is_page_error } from './errors.js';
@@ -131,15 +132,16 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
     const context = await refresh_context();
     // A newer context, or a "cancel" that came during the read, has moved the epoch on.
     if (state.current_epoch !== message.epoch || !context.active) throw cancelled_error();
-    if (message.method === 'quill_openWallet') return screens.open_wallet();
-    if (message.method === 'quill_disconnect') {
+    const page_class = page_class_of(message.method);
+    if (page_class === 'open_wallet') return screens.open_wallet();
+    if (page_class === 'disconnect') {
       await disconnect_wallet();
       return null;
     }
     // Bound to the message's epoch: a cancel that comes while the contracts load must end it.
     const { method, params, epoch } = message;
     const account = state.current_account;
-    if (method !== 'eth_sendTransaction' || account === null) return provider.request(method, params, undefined, epoch);
+    if (page_class !== 'send' || account === null) return provider.request(method, params, undefined, epoch);
     const trade_review = await prepare_trade_review({
       transaction: params[0],
       account,

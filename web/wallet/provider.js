@@ -6,6 +6,7 @@
 // request bound to that epoch; active() and revision() give the market-active flag and the broker
 // epoch last seen; changed(id) hears a chain switch.
 // `records`: the account's recovery records (create_broadcast_records of records.js).
+import { page_class_of } from './base/wallet_methods.js';
 import { chain_request_error, make_chain_client } from './chain.js';
 import { is_plain_object, parse_quantity } from './checks.js';
 import { BUSY_MESSAGE, cancelled_error, page_error } from './errors.js';
@@ -15,33 +16,16 @@ import { sign_personal_message, sign_typed_data } from './signing.js';
 
 const SESSION_LIMIT_MS = 120_000;
 
-export const read_only_methods = new Set([
-  'eth_blockNumber',
-  'eth_getBalance',
-  'eth_getCode',
-  'eth_getTransactionCount',
-  'eth_getTransactionByHash',
-  'eth_getTransactionReceipt',
-  'eth_getBlockByNumber',
-  'eth_getBlockByHash',
-  'eth_call',
-  'eth_estimateGas',
-  'eth_gasPrice',
-  'eth_maxPriorityFeePerGas',
-  'eth_feeHistory',
-  'eth_getLogs',
-]);
-
 const unsupported = (method) => page_error(`Unsupported wallet method: ${method}`, 4200);
 
+// By page class (base/wallet_methods.js).
 const signing_methods = new Map([
-  ['quill_transactionSaved', save_acknowledgement],
-  ['quill_transactionJournal', transaction_journal],
-  ['quill_recoverTransaction', recover_transaction_request],
+  ['acknowledge', save_acknowledgement],
+  ['journal', transaction_journal],
+  ['recover', recover_transaction_request],
   ['personal_sign', sign_personal_message],
-  ['eth_signTypedData_v4', sign_typed_data],
-  ['eth_signTypedData', sign_typed_data],
-  ['eth_sendTransaction', send_transaction],
+  ['typed_data', sign_typed_data],
+  ['send', send_transaction],
 ]);
 
 function completion() {
@@ -78,23 +62,23 @@ export class WalletProvider {
     if (!this.host.active()) throw page_error('Open quillmarket to continue.', 4001);
     if (this.host.revision() !== epoch) throw cancelled_error();
 
-    switch (method) {
-      case 'eth_requestAccounts': {
+    const page_class = page_class_of(method);
+    switch (page_class) {
+      case 'connect': {
         const address = await this.host.connect();
         guard({ limited: false });
         return [address];
       }
-      case 'eth_accounts': {
+      case 'accounts': {
         const account = await this.host.account();
         guard();
         return account ? [account.address] : [];
       }
-      case 'eth_chainId':
+      case 'chain_id':
         return `0x${this.chainId.toString(16)}`;
       case 'net_version':
         return String(this.chainId);
-      case 'wallet_switchEthereumChain':
-      case 'wallet_addEthereumChain':
+      case 'switch_chain':
         return this.#switch_chain(params, guard);
       default:
         break;
@@ -102,16 +86,16 @@ export class WalletProvider {
 
     const chain = this.chains.find((candidate) => candidate.id === this.chainId);
     const client = make_chain_client(chain);
-    if (read_only_methods.has(method)) {
+    if (page_class === 'read') {
       try {
         return await client.request({ method, params });
       } catch (error) {
         throw chain_request_error(error);
       }
     }
-    const sign = signing_methods.get(method);
+    const sign = signing_methods.get(page_class);
     if (sign === undefined) throw unsupported(method);
-    return this.#run_signing(method, params, { chain, client, guard, epoch, review: review ?? this.host.review }, sign);
+    return this.#run_signing(page_class, params, { chain, client, guard, epoch, review: review ?? this.host.review }, sign);
   }
 
   async #wait_for_journal(guard) {
@@ -134,11 +118,11 @@ export class WalletProvider {
     return null;
   }
 
-  async #run_signing(method, params, { chain, client, guard, epoch, review }, sign) {
+  async #run_signing(page_class, params, { chain, client, guard, epoch, review }, sign) {
     await this.#wait_for_journal(guard);
     if (this.signing) throw page_error(BUSY_MESSAGE, -32002);
     this.signing = true;
-    const journal = method === 'quill_transactionJournal' ? completion() : undefined;
+    const journal = page_class === 'journal' ? completion() : undefined;
     if (journal) this.journalRead = journal;
     try {
       const account = await this.host.account();

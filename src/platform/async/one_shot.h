@@ -14,7 +14,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-namespace quill::broker {
+namespace quill::platform {
 
 // How a wait on a one-shot slot ended.
 enum class SlotEnd { kValue, kClosed, kTimedOut };
@@ -96,4 +96,4 @@ class OneShot {
   }
 };
 
-}  // namespace quill::broker
+}  // namespace quill::platform

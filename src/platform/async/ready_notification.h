@@ -9,9 +9,9 @@
 #include <asio/awaitable.hpp>
 
 #include "base/result.h"
-#include "broker/one_shot.h"
+#include "platform/async/one_shot.h"
 
-namespace quill::broker {
+namespace quill::platform {
 
 // Wakes every task that is waiting at the moment of the notification and keeps no permit: a task
 // registers as a waiter first and only then looks at what it waits for, so a notification in
@@ -42,4 +42,4 @@ class ReadyNotification {
   std::map<uint64_t, OneShot<Unit>::Sender> waiters_;
 };
 
-}  // namespace quill::broker
+}  // namespace quill::platform

@@ -1,6 +1,6 @@
-#include "broker/ready_notification.h"
+#include "platform/async/ready_notification.h"
 
-namespace quill::broker {
+namespace quill::platform {
 ReadyNotification::Waiter::Waiter(ReadyNotification& notification,
                                   const asio::any_io_executor& executor)
     : notification_(notification), receiver_(nullptr) {
@@ -31,4 +31,4 @@ void ReadyNotification::notify_all() {
   for (auto& [id, sender] : woken) sender.send(Unit{});
 }
 
-}  // namespace quill::broker
+}  // namespace quill::platform
