@@ -6,12 +6,12 @@
 // request bound to that epoch; active() and revision() give the market-active flag and the broker
 // epoch last seen; changed(id) hears a chain switch.
 // `records`: the account's recovery records (create_broadcast_records of records.js).
-import { chain_request_error, make_chain_client } from './chain.js';
-import { is_plain_object, parse_quantity } from './checks.js';
-import { BUSY_MESSAGE, cancelled_error, page_error } from './errors.js';
-import { recover_transaction_request, transaction_journal } from './journal.js';
-import { save_acknowledgement, send_transaction } from './sending.js';
-import { sign_personal_message, sign_typed_data } from './signing.js';
+import { chain_request_error, make_chain_client } from './base/chain.js';
+import { is_plain_object, parse_quantity } from './base/checks.js';
+import { BUSY_MESSAGE, cancelled_error, page_error } from './base/errors.js';
+import { recover_transaction_request, transaction_journal } from './transactions/recover.js';
+import { save_acknowledgement, send_transaction } from './transactions/send.js';
+import { sign_personal_message, sign_typed_data } from './signing/signing.js';
 
 const SESSION_LIMIT_MS = 120_000;
 

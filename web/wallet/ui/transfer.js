@@ -1,6 +1,6 @@
 // The transfer screens of the home dialog: the form, its review and the submitted hash.
 
-import { cancelled_error } from '../errors.js';
+import { cancelled_error } from '../base/errors.js';
 import { more_below_note } from './detail_more.js';
 import { transfer_request } from './transfer_form.js';
 
