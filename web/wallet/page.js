@@ -17,7 +17,7 @@ import { define_robinhood_chain, make_chain_client } from './base/chain.js';
 import { create_contract_approvals, load_wallet_contracts } from './trade/contracts.js';
 import { cancelled_error, is_page_error } from './base/errors.js';
 import { WalletProvider } from './provider.js';
-import { create_broadcast_records } from './transactions/recovery_records.js';
+import { create_recovery_records } from './transactions/recovery_records.js';
 import { prepare_trade_review } from './trade/trade_step.js';
 import { account_from_secret, create_vault } from './account/vault.js';
 
@@ -122,7 +122,7 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
       revision: () => state.current_epoch,
       changed: () => {},
     },
-    { now, records: create_broadcast_records(invoke) },
+    { now, records: create_recovery_records(invoke) },
   );
 
   async function run_request(message) {

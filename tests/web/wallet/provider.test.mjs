@@ -196,20 +196,20 @@ test('a review callback given to request takes the place of the host review', as
   assert.equal(session.reviews.length, 0);
 });
 
-// The journal read's account step is held until the test lets it go.
-function journal_running() {
-  const journal_account = deferred();
+// The recovery record read's account step is held until the test lets it go.
+function record_read_running() {
+  const read_account = deferred();
   let calls = 0;
   const account = test_provider().session.account;
   const { provider } = test_provider({
-    host: { account: () => ((calls += 1) === 1 ? journal_account.promise : Promise.resolve(account)) },
+    host: { account: () => ((calls += 1) === 1 ? read_account.promise : Promise.resolve(account)) },
   });
-  const journal = provider.request('quill_transactionJournal', []);
-  return { provider, journal, end: () => journal_account.resolve(account) };
+  const record_read = provider.request('quill_transactionJournal', []);
+  return { provider, record_read, end: () => read_account.resolve(account) };
 }
 
-test('requests that arrive during a journal read wait for it, then face the usual rules', async () => {
-  const { provider, journal, end } = journal_running();
+test('requests that arrive during a recovery record read wait for it, then face the usual rules', async () => {
+  const { provider, record_read, end } = record_read_running();
   await settle();
   const first = provider.request(...SIGN);
   const second = provider.request(...SIGN);
@@ -219,18 +219,18 @@ test('requests that arrive during a journal read wait for it, then face the usua
   await settle();
   assert.equal(settled, 0);
   end();
-  await assert.rejects(journal, { message: 'Invalid transaction recovery request.' });
-  assert.equal(provider.journalRead, undefined);
+  await assert.rejects(record_read, { message: 'Invalid transaction recovery request.' });
+  assert.equal(provider.recordRead, undefined);
   assert.match(await first, /^0x/);
   await assert.rejects(second, { code: -32002, message: BUSY });
   await assert.rejects(switching, (error) => error.message === BUSY && error.code === undefined);
 
-  const alone = journal_running();
+  const alone = record_read_running();
   await settle();
   const switched = alone.provider.request('wallet_switchEthereumChain', [{ chainId: '0x1237' }]);
   alone.end();
   assert.equal(await switched, null);
-  await assert.rejects(alone.journal, { message: 'Invalid transaction recovery request.' });
+  await assert.rejects(alone.record_read, { message: 'Invalid transaction recovery request.' });
 });
 
 describe('read-only methods through the chain endpoint', () => {

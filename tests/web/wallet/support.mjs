@@ -5,7 +5,7 @@ import { createRequire } from 'node:module';
 
 import { define_robinhood_chain } from '../../../web/wallet/base/chain.js';
 import { WalletProvider } from '../../../web/wallet/provider.js';
-import { create_broadcast_records } from '../../../web/wallet/transactions/recovery_records.js';
+import { create_recovery_records } from '../../../web/wallet/transactions/recovery_records.js';
 
 const web_require = createRequire(new URL('../../../web/package.json', import.meta.url));
 export const viem = web_require('viem');
@@ -39,7 +39,7 @@ export function test_provider({ host = {}, rpc_url = 'http://127.0.0.1:9', now, 
       changed: (id) => session.switched.push(id),
       ...host,
     },
-    { now, records: create_broadcast_records((command, args) => shell.invoke(command, args)) },
+    { now, records: create_recovery_records((command, args) => shell.invoke(command, args)) },
   );
   // A request the test makes without an epoch belongs to the epoch of the moment it is made.
   const request = provider.request.bind(provider);

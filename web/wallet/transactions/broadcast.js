@@ -32,14 +32,14 @@ export async function sign_transaction(account, chain, fields) {
 // previous record back (or none) and nothing is sent.
 export async function store_before_send(request, record, previous) {
   const { records, chain, account, guard } = request;
-  await records.write_broadcast_record(chain.id, account.address, record);
+  await records.write_recovery_record(chain.id, account.address, record);
   try {
     guard();
   } catch (error) {
     const restore =
       previous === null
-        ? records.delete_broadcast_record(chain.id, account.address)
-        : records.write_broadcast_record(chain.id, account.address, previous);
+        ? records.delete_recovery_record(chain.id, account.address)
+        : records.write_recovery_record(chain.id, account.address, previous);
     // The guard's refusal is the answer either way; a record of an unsent transaction is harmless.
     await restore.catch(() => {});
     throw error;

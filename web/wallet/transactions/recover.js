@@ -5,7 +5,7 @@ import { check_account_matches, is_plain_object, parse_quantity } from '../base/
 import { page_error } from '../base/errors.js';
 import { broadcast, sign_transaction, store_before_send, unresolved_outcome_error } from './broadcast.js';
 import { contradicts_record, rpc_quantity } from './reconcile.js';
-import { check_broadcast_record, recorded_fields } from './recovery_records.js';
+import { check_recovery_record, recorded_fields } from './recovery_records.js';
 import { find_transaction } from './send.js';
 import { bump_fee, estimate_fees, hex_quantity, read_quantity } from './fees.js';
 import { cancellation_intent } from './request.js';
@@ -14,7 +14,7 @@ import { cancel_review, retry_exact_review } from '../reviews/transaction_review
 const CANCELLATION_GAS = 21_000n;
 
 // Both methods begin alike: the parameter, its account and chain, then the stored record.
-async function read_journal(request, params) {
+async function read_recovery_request(request, params) {
   const { account, chain, guard, records } = request;
   const [parameter] = params;
   if (!is_plain_object(parameter)) throw page_error('Invalid transaction recovery request.');
@@ -22,15 +22,15 @@ async function read_journal(request, params) {
   if (parse_quantity(parameter.chainId) !== BigInt(chain.id)) {
     throw page_error('Recovery chain does not match the wallet.');
   }
-  const stored = await records.read_broadcast_record(chain.id, account.address);
+  const stored = await records.read_recovery_record(chain.id, account.address);
   guard();
   return { parameter, stored };
 }
 
 // An older record without its unsigned fields is completed from the chain for the answer only.
-export async function transaction_journal(request, params) {
+export async function read_recovery_record(request, params) {
   const { account, chain, client, guard } = request;
-  const { stored } = await read_journal(request, params);
+  const { stored } = await read_recovery_request(request, params);
   if (stored === null || Object.hasOwn(stored, 'transaction')) return stored;
   const transaction = await find_transaction(client, stored.hash);
   guard();
@@ -38,7 +38,7 @@ export async function transaction_journal(request, params) {
   const value = rpc_quantity(transaction.value);
   const fits = !contradicts_record(transaction, stored, account.address, chain.id) && typeof transaction.to === 'string';
   if (!fits || value === null) throw unresolved_outcome_error(stored.hash);
-  return check_broadcast_record({
+  return check_recovery_record({
     ...stored,
     transaction: { to: transaction.to, value: hex_quantity(value), data: transaction.input },
   });
@@ -122,8 +122,8 @@ async function recover_transaction(request, handed, action, stored) {
 }
 
 export async function recover_transaction_request(request, params) {
-  const { parameter, stored } = await read_journal(request, params);
-  const handed = check_broadcast_record(parameter.broadcast);
+  const { parameter, stored } = await read_recovery_request(request, params);
+  const handed = check_recovery_record(parameter.broadcast);
   const { action } = parameter;
   if (action !== 'retry' && action !== 'cancel') throw page_error('Invalid transaction recovery action.');
   if (stored !== null && stored.hash.toLowerCase() !== handed.hash.toLowerCase()) {

@@ -1,6 +1,6 @@
 // The recovery record of an account's last broadcast transaction: its check, its storage key and
 // its operations over the storage commands. Writes, deletes and acknowledgements run one at a
-// time in the journal queue; reads are not queued.
+// time in the record queue; reads are not queued.
 import { check_address, check_hex_data, is_plain_object, parse_quantity } from '../base/checks.js';
 import { page_error } from '../base/errors.js';
 import { create_op_queue } from '../base/queue.js';
@@ -14,7 +14,7 @@ const UNREADABLE =
 // "0x" and 32,768 bytes: the most contract data a record keeps.
 export const MAX_RECORD_DATA_LENGTH = 65_538;
 
-export const broadcast_key = (chain_id, address) => `quillmarket.broadcast.v1.${chain_id}.${address.toLowerCase()}`;
+export const recovery_record_key = (chain_id, address) => `quillmarket.broadcast.v1.${chain_id}.${address.toLowerCase()}`;
 
 // "0x" and 64 hex digits, in any case.
 function check_digest(value) {
@@ -34,7 +34,7 @@ function check_record_transaction(transaction) {
 }
 
 // Gives the record with exactly its own members, every text as it came in.
-export function check_broadcast_record(value) {
+export function check_recovery_record(value) {
   if (!is_plain_object(value)) throw page_error(INVALID_RECORD);
   const { hash, intent, nonce, gas, maxFeePerGas, maxPriorityFeePerGas } = value;
   if (!Number.isSafeInteger(nonce) || nonce < 0) throw page_error(INVALID_RECORD);
@@ -57,47 +57,47 @@ export const recorded_fields = (record) => ({
 });
 
 // `invoke` is the shell's invoke.
-export function create_broadcast_records(invoke) {
+export function create_recovery_records(invoke) {
   const { read_stored_value, write_stored_value, delete_stored_value } = create_storage(invoke);
-  const enqueue_journal_op = create_op_queue();
+  const enqueue_record_op = create_op_queue();
 
   // A record that cannot be read stays as it is: nothing may be sent over it.
-  async function read_broadcast_record(chain_id, address) {
-    const text = await read_stored_value(broadcast_key(chain_id, address));
+  async function read_recovery_record(chain_id, address) {
+    const text = await read_stored_value(recovery_record_key(chain_id, address));
     if (text === null) return null;
     try {
-      return check_broadcast_record(JSON.parse(text));
+      return check_recovery_record(JSON.parse(text));
     } catch {
       throw page_error(UNREADABLE);
     }
   }
 
   // Runs at once up to the queue, so the record is taken as it is now.
-  async function write_broadcast_record(chain_id, address, record) {
+  async function write_recovery_record(chain_id, address, record) {
     check_address(address);
     const text = JSON.stringify(record);
-    return enqueue_journal_op(() => write_stored_value(broadcast_key(chain_id, address), text));
+    return enqueue_record_op(() => write_stored_value(recovery_record_key(chain_id, address), text));
   }
 
-  const delete_broadcast_record = (chain_id, address) =>
-    enqueue_journal_op(() => delete_stored_value(broadcast_key(chain_id, address)));
+  const delete_recovery_record = (chain_id, address) =>
+    enqueue_record_op(() => delete_stored_value(recovery_record_key(chain_id, address)));
 
   // Deletes the record only if it still holds the acknowledged hash when the operation runs;
   // `guard` may end the operation before anything is deleted.
   const acknowledge_broadcast = (chain_id, address, hash, guard) =>
-    enqueue_journal_op(async () => {
-      const record = await read_broadcast_record(chain_id, address);
+    enqueue_record_op(async () => {
+      const record = await read_recovery_record(chain_id, address);
       guard();
       if (record !== null && record.hash.toLowerCase() === hash.toLowerCase()) {
-        await delete_stored_value(broadcast_key(chain_id, address));
+        await delete_stored_value(recovery_record_key(chain_id, address));
       }
     });
 
   return {
-    read_broadcast_record,
-    write_broadcast_record,
-    delete_broadcast_record,
+    read_recovery_record,
+    write_recovery_record,
+    delete_recovery_record,
     acknowledge_broadcast,
-    enqueue_journal_op,
+    enqueue_record_op,
   };
 }

@@ -93,7 +93,7 @@ async function reconcile_stored(request, transfer, intent, stored) {
       return { replacing: null };
     case Reconcile.USED_NONCE:
       await review(used_nonce_review(chain, account.address, stored));
-      await records.delete_broadcast_record(chain.id, account.address);
+      await records.delete_recovery_record(chain.id, account.address);
       throw page_error(
         'Previous transaction nonce was already used. Check account history and refresh before starting a new transaction.',
         -32003,
@@ -133,7 +133,7 @@ export async function send_transaction(request, params) {
     throw page_error('Transaction data is too large for safe recovery.');
   }
   const intent = transaction_intent(transfer, account.address, chain.id);
-  const stored = await records.read_broadcast_record(chain.id, account.address);
+  const stored = await records.read_recovery_record(chain.id, account.address);
   guard();
   let replacing = null;
   if (stored !== null) {

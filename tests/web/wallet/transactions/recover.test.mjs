@@ -11,10 +11,10 @@ const without_transaction = ({ transaction, ...rest }) => rest;
 const NO_UNSIGNED =
   'This older transaction has no unsigned recovery record. Recheck its hash and account history.';
 
-describe('journal and recovery against anvil', () => {
+describe('reading and recovering the recovery record against anvil', () => {
   const fixture = chain_fixture();
   const { made, stored } = fixture;
-  const journal = (provider, changes = {}) =>
+  const read_record = (provider, changes = {}) =>
     provider.request('quill_transactionJournal', [{ account: ADDRESS, chainId: '0x1237', ...changes }]);
   const recover = (provider, broadcast, action, changes = {}) =>
     provider.request('quill_recoverTransaction', [{ account: ADDRESS, chainId: '0x1237', broadcast, action, ...changes }]);
@@ -27,15 +27,15 @@ describe('journal and recovery against anvil', () => {
     return { ...setup, hash, record: stored(setup.shell) };
   }
 
-  test('the journal answers null without a record, else the record as stored', async () => {
+  test('the read answers null without a record, else the record as stored', async () => {
     const { provider } = made();
-    assert.equal(await journal(provider), null);
+    assert.equal(await read_record(provider), null);
     const { provider: sender, shell } = made();
     await sender.request('eth_sendTransaction', [transfer]);
-    assert.deepEqual(await journal(sender), stored(shell));
+    assert.deepEqual(await read_record(sender), stored(shell));
   });
 
-  test('the journal and recovery parameters are checked first', async () => {
+  test('the read and recovery parameters are checked first', async () => {
     const { provider } = made();
     const cases = [
       ['quill_transactionJournal', ['x'], 'Invalid transaction recovery request.'],
@@ -54,7 +54,7 @@ describe('journal and recovery against anvil', () => {
     const hash = await provider.request('eth_sendTransaction', [transfer]);
     const older = JSON.stringify(without_transaction(stored(shell)));
     shell.store.set(KEY, older);
-    const completed = await journal(provider);
+    const completed = await read_record(provider);
     assert.deepEqual(completed, {
       ...JSON.parse(older),
       transaction: { to: TO.toLowerCase(), value: '0xde0b6b3a7640000', data: '0xabcd' },
@@ -64,12 +64,12 @@ describe('journal and recovery against anvil', () => {
 
     // A record that the node's transaction contradicts (another nonce) is unresolved.
     shell.store.set(KEY, JSON.stringify({ ...JSON.parse(older), nonce: 3 }));
-    await assert.rejects(journal(provider), { code: -32003 });
+    await assert.rejects(read_record(provider), { code: -32003 });
   });
 
   test('retry sends the exact recorded bytes again and stores the handed-in record', async () => {
     const { provider, session, shell, hash, record } = await dropped_send();
-    const handed = await journal(provider);
+    const handed = await read_record(provider);
     assert.equal(await recover(provider, handed, 'retry'), hash);
     assert.equal(fixture.front.sent.length, 2);
     assert.equal(fixture.front.sent[1], fixture.front.sent[0]);

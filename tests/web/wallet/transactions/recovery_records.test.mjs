@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { broadcast_key, check_broadcast_record, create_broadcast_records } from '../../../../web/wallet/transactions/recovery_records.js';
+import { recovery_record_key, check_recovery_record, create_recovery_records } from '../../../../web/wallet/transactions/recovery_records.js';
 import { ADDRESS, deferred, memory_shell } from '../support.mjs';
 
 const HASH = `0x${'ab'.repeat(32)}`;
@@ -22,7 +22,7 @@ const record = (changes = {}) => ({
 });
 const with_transaction = (changes) => record({ transaction: { ...record().transaction, ...changes } });
 
-test('check_broadcast_record: what passes, what fails and with which message', () => {
+test('check_recovery_record: what passes, what fails and with which message', () => {
   const receipt = 'Invalid broadcast receipt.';
   const recovery = 'Invalid recovery transaction.';
   const cases = [
@@ -53,41 +53,41 @@ test('check_broadcast_record: what passes, what fails and with which message', (
     ['to in wrong checksum case', with_transaction({ to: ADDRESS.toUpperCase().replace('0X', '0x') }), 'Invalid wallet address.'],
   ];
   for (const [name, value, failure] of cases) {
-    if (failure === null) assert.deepEqual(check_broadcast_record(value), value, name);
-    else assert.throws(() => check_broadcast_record(value), { message: failure }, name);
+    if (failure === null) assert.deepEqual(check_recovery_record(value), value, name);
+    else assert.throws(() => check_recovery_record(value), { message: failure }, name);
   }
 });
 
-test('check_broadcast_record drops extra members, in the record and in its transaction', () => {
+test('check_recovery_record drops extra members, in the record and in its transaction', () => {
   const extra = { ...record(), note: 'x', transaction: { ...record().transaction, gas: '0x1' } };
-  const checked = check_broadcast_record(extra);
+  const checked = check_recovery_record(extra);
   assert.deepEqual(checked, record());
   assert.deepEqual(Object.keys(checked), ['hash', 'intent', 'nonce', 'gas', 'maxFeePerGas', 'maxPriorityFeePerGas', 'transaction']);
 });
 
-test('broadcast_key: the chain in decimal and the address in lower case', () => {
-  assert.equal(broadcast_key(4663, ADDRESS), KEY);
+test('recovery_record_key: the chain in decimal and the address in lower case', () => {
+  assert.equal(recovery_record_key(4663, ADDRESS), KEY);
 });
 
 test('records over the storage commands: write, read back, delete; nothing stored reads as null', async () => {
   const shell = memory_shell();
-  const records = create_broadcast_records((command, args) => shell.invoke(command, args));
-  assert.equal(await records.read_broadcast_record(4663, ADDRESS), null);
-  await records.delete_broadcast_record(4663, ADDRESS);
-  await records.write_broadcast_record(4663, ADDRESS, record());
+  const records = create_recovery_records((command, args) => shell.invoke(command, args));
+  assert.equal(await records.read_recovery_record(4663, ADDRESS), null);
+  await records.delete_recovery_record(4663, ADDRESS);
+  await records.write_recovery_record(4663, ADDRESS, record());
   assert.equal(shell.store.get(KEY), JSON.stringify(record()));
   assert.equal(shell.store.get(KEY).includes(' '), false);
-  assert.deepEqual(await records.read_broadcast_record(4663, ADDRESS), record());
-  await records.delete_broadcast_record(4663, ADDRESS);
+  assert.deepEqual(await records.read_recovery_record(4663, ADDRESS), record());
+  await records.delete_recovery_record(4663, ADDRESS);
   assert.equal(shell.store.has(KEY), false);
-  await assert.rejects(records.write_broadcast_record(4663, '0x1234', record()), { message: 'Invalid wallet address.' });
+  await assert.rejects(records.write_recovery_record(4663, '0x1234', record()), { message: 'Invalid wallet address.' });
 });
 
 test('a stored record that is not JSON or fails its check cannot be read, and stays', async () => {
   for (const text of ['{', JSON.stringify(record({ nonce: -1 })), '"text"']) {
     const shell = memory_shell({ items: { [KEY]: text } });
-    const records = create_broadcast_records((command, args) => shell.invoke(command, args));
-    await assert.rejects(records.read_broadcast_record(4663, ADDRESS), { message: UNREADABLE }, text);
+    const records = create_recovery_records((command, args) => shell.invoke(command, args));
+    await assert.rejects(records.read_recovery_record(4663, ADDRESS), { message: UNREADABLE }, text);
     assert.equal(shell.store.get(KEY), text);
   }
 });
@@ -104,9 +104,9 @@ test('a storage refusal passes on unchanged', async () => {
       },
     },
   });
-  const records = create_broadcast_records((command, args) => shell.invoke(command, args));
-  await assert.rejects(records.write_broadcast_record(4663, ADDRESS, record()), (error) => error === refusal);
-  await assert.rejects(records.read_broadcast_record(4663, ADDRESS), {
+  const records = create_recovery_records((command, args) => shell.invoke(command, args));
+  await assert.rejects(records.write_recovery_record(4663, ADDRESS, record()), (error) => error === refusal);
+  await assert.rejects(records.read_recovery_record(4663, ADDRESS), {
     code: -32602,
     message: 'Pending transaction recovery could not be read.',
   });
@@ -127,13 +127,13 @@ test('the acknowledgement deletes only the record of its hash, in any letter cas
   ];
   for (const [name, hash, guard, kept] of cases) {
     const shell = memory_shell({ items: { [KEY]: JSON.stringify(record()) } });
-    const records = create_broadcast_records((command, args) => shell.invoke(command, args));
+    const records = create_recovery_records((command, args) => shell.invoke(command, args));
     await records.acknowledge_broadcast(4663, ADDRESS, hash, guard).catch(() => {});
     assert.equal(shell.store.has(KEY), kept, name);
   }
 });
 
-test('the journal queue: writes land in order, a failure does not stop it, the acknowledgement sees the current record', async () => {
+test('the record queue: writes land in order, a failure does not stop it, the acknowledgement sees the current record', async () => {
   const first_write = deferred();
   let writes = 0;
   const shell = memory_shell();
@@ -144,10 +144,10 @@ test('the journal queue: writes land in order, a failure does not stop it, the a
     if (writes === 2) throw { code: -32602, message: 'Recovery could not be saved.' };
     return set(args);
   };
-  const records = create_broadcast_records((command, args) => shell.invoke(command, args));
-  const first = records.write_broadcast_record(4663, ADDRESS, record({ nonce: 1 }));
-  const failing = records.write_broadcast_record(4663, ADDRESS, record({ nonce: 2 }));
-  const third = records.write_broadcast_record(4663, ADDRESS, record({ nonce: 3, hash: `0x${'ef'.repeat(32)}` }));
+  const records = create_recovery_records((command, args) => shell.invoke(command, args));
+  const first = records.write_recovery_record(4663, ADDRESS, record({ nonce: 1 }));
+  const failing = records.write_recovery_record(4663, ADDRESS, record({ nonce: 2 }));
+  const third = records.write_recovery_record(4663, ADDRESS, record({ nonce: 3, hash: `0x${'ef'.repeat(32)}` }));
   const acknowledged = records.acknowledge_broadcast(4663, ADDRESS, HASH, () => {});
   first_write.resolve();
   await first;
