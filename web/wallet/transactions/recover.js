@@ -47,78 +47,98 @@ export async function read_recovery_record(request, params) {
 const NO_UNSIGNED_RECORD =
   'This older transaction has no unsigned recovery record. Recheck its hash and account history.';
 
-// `handed`: the checked record to act on; `stored`: the account's record or null.
-async function recover_transaction(request, handed, action, stored) {
+// The record's transaction as fields to sign; of an older record without its unsigned fields only
+// the nonce and fees count, for its cancellation.
+function recorded_original(target, account) {
+  const recorded = target.transaction;
+  return {
+    ...recorded_fields(target),
+    to: recorded?.to ?? account.address,
+    value: recorded ? BigInt(recorded.value) : 0n,
+    data: recorded?.data ?? '0x',
+  };
+}
+
+async function check_nonce_open(request, original) {
+  const { account, chain, guard } = request;
+  const count = await read_quantity(make_chain_client(chain), 'eth_getTransactionCount', [account.address, 'latest']);
+  guard();
+  if (count > original.nonce) {
+    throw page_error('This nonce is already included. Recheck the canonical receipt; do not retry or cancel it.');
+  }
+}
+
+// Signing is deterministic, so the recorded fields must give the recorded hash again.
+async function sign_reproduced(request, target, original) {
+  const { account, chain, guard } = request;
+  const signed = await sign_transaction(account, chain, original);
+  guard();
+  if (signed.hash !== target.hash.toLowerCase()) {
+    throw page_error('Recovery record does not reproduce the original hash. Nothing was submitted.');
+  }
+  return signed;
+}
+
+async function send_recorded(request, record, signed, stored) {
+  await store_before_send(request, record, stored);
+  await broadcast(request.chain, signed);
+  request.guard();
+  return signed.hash;
+}
+
+// Sends the recorded bytes again: the same fields, fees and nonce.
+async function retry_exact(request, handed, stored) {
+  const { account, chain, review } = request;
+  if (!Object.hasOwn(handed, 'transaction')) throw page_error(NO_UNSIGNED_RECORD);
+  const original = recorded_original(handed, account);
+  await check_nonce_open(request, original);
+  await review(retry_exact_review(chain, account.address, handed, original));
+  const signed = await sign_reproduced(request, handed, original);
+  return send_recorded(request, handed, signed, stored);
+}
+
+// A zero-value self-transfer at the record's nonce with bumped fees. An older record without its
+// unsigned fields can be cancelled only while it is the account's stored record.
+async function cancel_at_nonce(request, handed, stored) {
   const { account, chain, client, guard, review } = request;
   let target = handed;
   if (!Object.hasOwn(handed, 'transaction')) {
     const usable =
-      action === 'cancel' &&
       stored !== null &&
       !Object.hasOwn(stored, 'transaction') &&
       stored.hash.toLowerCase() === handed.hash.toLowerCase();
     if (!usable) throw page_error(NO_UNSIGNED_RECORD);
     target = stored;
   }
-  const recorded = target.transaction;
-  const original = {
-    ...recorded_fields(target),
-    to: recorded?.to ?? account.address,
-    value: recorded ? BigInt(recorded.value) : 0n,
-    data: recorded?.data ?? '0x',
+  const original = recorded_original(target, account);
+  await check_nonce_open(request, original);
+
+  const fees = await estimate_fees(client);
+  if (fees === null) throw page_error('Could not estimate cancellation fees.');
+  const cancellation = {
+    ...original,
+    to: account.address,
+    value: 0n,
+    data: '0x',
+    gas: CANCELLATION_GAS,
+    maxFeePerGas: bump_fee(fees.maxFeePerGas, original.maxFeePerGas),
+    maxPriorityFeePerGas: bump_fee(fees.maxPriorityFeePerGas, original.maxPriorityFeePerGas),
   };
+  await review(cancel_review(chain, account.address, target, cancellation));
 
-  const count = await read_quantity(make_chain_client(chain), 'eth_getTransactionCount', [account.address, 'latest']);
+  if (target.transaction) await sign_reproduced(request, target, original);
+  const signed = await sign_transaction(account, chain, cancellation);
   guard();
-  if (count > original.nonce) {
-    throw page_error('This nonce is already included. Recheck the canonical receipt; do not retry or cancel it.');
-  }
-
-  let cancellation = null;
-  if (action === 'cancel') {
-    const fees = await estimate_fees(client);
-    if (fees === null) throw page_error('Could not estimate cancellation fees.');
-    cancellation = {
-      ...original,
-      to: account.address,
-      value: 0n,
-      data: '0x',
-      gas: CANCELLATION_GAS,
-      maxFeePerGas: bump_fee(fees.maxFeePerGas, original.maxFeePerGas),
-      maxPriorityFeePerGas: bump_fee(fees.maxPriorityFeePerGas, original.maxPriorityFeePerGas),
-    };
-    await review(cancel_review(chain, account.address, target, cancellation));
-  } else {
-    await review(retry_exact_review(chain, account.address, target, original));
-  }
-
-  let signed;
-  if (recorded) {
-    signed = await sign_transaction(account, chain, original);
-    guard();
-    if (signed.hash !== target.hash.toLowerCase()) {
-      throw page_error('Recovery record does not reproduce the original hash. Nothing was submitted.');
-    }
-  }
-  if (cancellation !== null) signed = await sign_transaction(account, chain, cancellation);
-  guard();
-
-  const record =
-    cancellation === null
-      ? target
-      : {
-          hash: signed.hash,
-          intent: cancellation_intent(target.hash),
-          nonce: target.nonce,
-          gas: hex_quantity(cancellation.gas),
-          maxFeePerGas: hex_quantity(cancellation.maxFeePerGas),
-          maxPriorityFeePerGas: hex_quantity(cancellation.maxPriorityFeePerGas),
-          transaction: { to: account.address, value: '0x0', data: '0x' },
-        };
-  await store_before_send(request, record, stored);
-  await broadcast(chain, signed);
-  guard();
-  return signed.hash;
+  const record = {
+    hash: signed.hash,
+    intent: cancellation_intent(target.hash),
+    nonce: target.nonce,
+    gas: hex_quantity(cancellation.gas),
+    maxFeePerGas: hex_quantity(cancellation.maxFeePerGas),
+    maxPriorityFeePerGas: hex_quantity(cancellation.maxPriorityFeePerGas),
+    transaction: { to: account.address, value: '0x0', data: '0x' },
+  };
+  return send_recorded(request, record, signed, stored);
 }
 
 export async function recover_transaction_request(request, params) {
@@ -129,5 +149,5 @@ export async function recover_transaction_request(request, params) {
   if (stored !== null && stored.hash.toLowerCase() !== handed.hash.toLowerCase()) {
     throw page_error('A newer transaction needs reconciliation first.');
   }
-  return recover_transaction(request, handed, action, stored);
+  return action === 'retry' ? retry_exact(request, handed, stored) : cancel_at_nonce(request, handed, stored);
 }
