@@ -1,8 +1,6 @@
 // What the user is shown before a transaction is signed, sent again, cancelled or its record
-// reconciled: the review records and their amounts as ETH texts.
-import { formatEther } from 'viem';
-
-export const CONFIRM_TITLE = 'CONFIRM TRANSACTION';
+// reconciled: the review records, in the words of vocabulary.js.
+import { LABEL, TITLE, eth_text } from './vocabulary.js';
 
 const REPLACE_TEXT =
   'Replace the previous unconfirmed attempt with these newly reviewed fields and fees at its SAME nonce. Only one attempt can execute; the original may still win the race. This is not confirmation or cancellation of the original transaction.';
@@ -19,73 +17,70 @@ const RETRY_EXACT_TEXT =
 const CANCEL_TEXT =
   'Submit a zero-value self-transfer at the SAME nonce with higher fees. Cancellation is NOT guaranteed: the original may win. Only one can execute. Recheck the confirmed result before starting another purchase.';
 
-// All decimals, no trailing zeros, no grouping: 1.5 × 10^18 wei is "1.5 ETH", zero "0 ETH".
-export const eth_text = (wei) => `${formatEther(wei)} ETH`;
-
 const row = (label, value) => ({ label, value });
 const with_data = (text, data) => `${text}\n\nContract data\n${data}`;
 
 // `transfer`: {to, value, data} with value in wei; `gas` and `max_fee` the limit and fee cap.
 function transfer_rows(chain, from, transfer, gas, max_fee) {
   return [
-    row('NETWORK', chain.name),
-    row('FROM', from),
-    row('TO', transfer.to),
-    row('AMOUNT', eth_text(transfer.value)),
-    row('MAX NETWORK FEE', eth_text(gas * max_fee)),
+    row(LABEL.network, chain.name),
+    row(LABEL.from, from),
+    row(LABEL.to, transfer.to),
+    row(LABEL.amount, eth_text(transfer.value)),
+    row(LABEL.max_fee, eth_text(gas * max_fee)),
   ];
 }
 
 export function confirm_review(chain, from, transfer, gas, max_fee) {
-  const review = { title: CONFIRM_TITLE, rows: transfer_rows(chain, from, transfer, gas, max_fee) };
+  const review = { title: TITLE.confirm, rows: transfer_rows(chain, from, transfer, gas, max_fee) };
   if (transfer.data !== '0x') review.detail = `Contract data\n${transfer.data}`;
   return review;
 }
 
 export const replace_review = (chain, from, transfer, gas, max_fee, previous) => ({
-  title: 'REPLACE UNCONFIRMED TRANSACTION',
+  title: TITLE.replace,
   rows: [
     ...transfer_rows(chain, from, transfer, gas, max_fee),
-    row('PREVIOUS ATTEMPT HASH', previous.hash),
-    row('SAME NONCE', String(previous.nonce)),
+    row(LABEL.previous_attempt_hash, previous.hash),
+    row(LABEL.same_nonce, String(previous.nonce)),
   ],
   detail: with_data(REPLACE_TEXT, transfer.data),
 });
 
 export const recover_review = (chain, record, pending) => ({
-  title: 'RECOVER TRANSACTION',
+  title: TITLE.recover,
   rows: [
-    row('NETWORK', chain.name),
-    row('TRANSACTION HASH', record.hash),
-    row('STATUS', pending ? 'PENDING' : 'INCLUDED'),
+    row(LABEL.network, chain.name),
+    row(LABEL.transaction_hash, record.hash),
+    row(LABEL.status, pending ? 'PENDING' : 'INCLUDED'),
   ],
   detail: RECOVER_TEXT,
 });
 
 export const start_new_review = (chain, from, record) => ({
-  title: 'START NEW TRANSACTION',
-  rows: [row('PREVIOUS INCLUDED HASH', record.hash), row('NETWORK', chain.name), row('FROM', from)],
+  title: TITLE.start_new,
+  rows: [row(LABEL.previous_included_hash, record.hash), row(LABEL.network, chain.name), row(LABEL.from, from)],
   detail: START_NEW_TEXT,
 });
 
 export const used_nonce_review = (chain, account, record) => ({
-  title: 'RECONCILE USED NONCE',
+  title: TITLE.used_nonce,
   rows: [
-    row('NETWORK', chain.name),
-    row('ACCOUNT', account),
-    row('LAST ATTEMPT HASH', record.hash),
-    row('USED NONCE', String(record.nonce)),
+    row(LABEL.network, chain.name),
+    row(LABEL.account, account),
+    row(LABEL.last_attempt_hash, record.hash),
+    row(LABEL.used_nonce, String(record.nonce)),
   ],
   detail: USED_NONCE_TEXT,
 });
 
 // The recorded fees are the record's hex texts.
 export const retry_review = (chain, from, transfer, record) => ({
-  title: 'RETRY TRANSACTION',
+  title: TITLE.retry,
   rows: [
     ...transfer_rows(chain, from, transfer, BigInt(record.gas), BigInt(record.maxFeePerGas)),
-    row('ORIGINAL NONCE', String(record.nonce)),
-    row('TRANSACTION HASH', record.hash),
+    row(LABEL.original_nonce, String(record.nonce)),
+    row(LABEL.transaction_hash, record.hash),
   ],
   detail: with_data(RETRY_TEXT, transfer.data),
 });
@@ -93,24 +88,24 @@ export const retry_review = (chain, from, transfer, record) => ({
 // `sent`: the transaction to be sent, {to, value, data, gas, maxFeePerGas}, amounts in wei.
 function recovery_rows(chain, account, record, sent) {
   return [
-    row('NETWORK', chain.name),
-    row('ACCOUNT', account),
-    row('ORIGINAL HASH', record.hash),
-    row('SAME NONCE', String(record.nonce)),
-    row('TO', sent.to),
-    row('AMOUNT', eth_text(sent.value)),
-    row('MAX NETWORK FEE', eth_text(sent.gas * sent.maxFeePerGas)),
+    row(LABEL.network, chain.name),
+    row(LABEL.account, account),
+    row(LABEL.original_hash, record.hash),
+    row(LABEL.same_nonce, String(record.nonce)),
+    row(LABEL.to, sent.to),
+    row(LABEL.amount, eth_text(sent.value)),
+    row(LABEL.max_fee, eth_text(sent.gas * sent.maxFeePerGas)),
   ];
 }
 
 export const retry_exact_review = (chain, account, record, original) => ({
-  title: 'RETRY EXACT TRANSACTION',
+  title: TITLE.retry_exact,
   rows: recovery_rows(chain, account, record, original),
   detail: with_data(RETRY_EXACT_TEXT, original.data),
 });
 
 export const cancel_review = (chain, account, record, cancellation) => ({
-  title: 'CANCEL PENDING TRANSACTION',
+  title: TITLE.cancel,
   rows: recovery_rows(chain, account, record, cancellation),
   detail: CANCEL_TEXT,
 });

@@ -1,10 +1,10 @@
 // Market trades: which transactions are pack buys, openings and sales, and whether a buy or an
 // opening may be signed without asking the user.
-import { decodeFunctionData, encodeFunctionData, keccak256, parseAbi, parseEther, toFunctionSelector } from 'viem';
+import { decodeFunctionData, encodeFunctionData, keccak256, parseAbi, toFunctionSelector } from 'viem';
 
 import { ROBINHOOD_CHAIN_ID } from '../base/chain.js';
 import { parse_transaction_request } from '../transactions/request.js';
-import { CONFIRM_TITLE } from '../reviews/transaction_reviews.js';
+import { TITLE, review_fee } from '../reviews/vocabulary.js';
 
 export const trade_abi = parseAbi([
   'function openSealed(uint256 dropId,uint8 count,uint256 minBonusReserve,uint256 minOpeningProceeds,uint256 deadline) payable returns (uint256)',
@@ -19,7 +19,6 @@ export const entropy_fee_abi = parseAbi(['function fee() view returns (uint256)'
 // 0.001 ETH: bounds the network fee and the entropy fee of a trade signed without a dialog.
 export const auto_approve_fee_cap = 10n ** 15n;
 
-const FEE_LABEL = 'MAX NETWORK FEE';
 const MAX_DEADLINE_S = 300n;
 const MAX_COUNT = 10;
 const CODE_CONTRACTS = ['market', 'entropy', 'pool', 'factory', 'pot'];
@@ -93,12 +92,9 @@ export function classify_trade(transaction, address, runtimes, now = Date.now())
   }
 }
 
-// The review's network fee: an ETH text of whole wei (at most 18 decimals).
 export function network_fee_within_cap(review) {
-  const row = Array.isArray(review?.rows) ? review.rows.find((candidate) => candidate?.label === FEE_LABEL) : undefined;
-  const amount = /^(\d+(?:\.(\d+))?) ETH$/.exec(typeof row?.value === 'string' ? row.value : '');
-  if (amount === null || (amount[2] ?? '').length > 18) return false;
-  return parseEther(amount[1]) <= auto_approve_fee_cap;
+  const fee = review_fee(review);
+  return fee !== null && fee <= auto_approve_fee_cap;
 }
 
 // Whether one contract's code on chain is the code the manifest names (empty code never is); a
@@ -117,7 +113,7 @@ async function code_matches(runtime, field, client, cache) {
 // True only when the buy or opening may be signed without a dialog; rejects when a chain read fails.
 export async function verify_trade(transaction, address, review, client, cache, runtimes) {
   const { kind } = classify_trade(transaction, address, runtimes);
-  if ((kind !== 'open' && kind !== 'buy') || review?.title !== CONFIRM_TITLE) return false;
+  if ((kind !== 'open' && kind !== 'buy') || review?.title !== TITLE.confirm) return false;
   const { to, value, data } = parse_transaction_request(transaction, address, ROBINHOOD_CHAIN_ID);
   const runtime = market_of(runtimes, to);
   if (!network_fee_within_cap(review)) return false;

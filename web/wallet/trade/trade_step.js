@@ -4,12 +4,11 @@
 import { NO_CONTRACTS } from './contracts.js';
 import { cancelled_error, page_error } from '../base/errors.js';
 import { classify_trade, verify_trade } from './market_trades.js';
-import { CONFIRM_TITLE, eth_text } from '../reviews/transaction_reviews.js';
+import { LABEL, TITLE, eth_text } from '../reviews/vocabulary.js';
 
 export const UNVERIFIED_TRADE_MESSAGE = 'This trade could not be verified. Refresh the market and try again.';
 const unverified_trade = () => page_error(UNVERIFIED_TRADE_MESSAGE);
 
-const SALE_TITLE = 'Confirm sale';
 export const FOREIGN_RECIPIENT_WARNING = 'Not this wallet: the proceeds go to another address.';
 
 // Where the money of a sale goes is in its contract data only, so the review shows it as rows.
@@ -17,11 +16,11 @@ function sale_review(review, sale, own_address) {
   const own = sale.recipient.toLowerCase() === own_address.toLowerCase();
   return {
     ...review,
-    title: SALE_TITLE,
+    title: TITLE.sale,
     rows: [
-      { label: 'QUANTITY', value: String(sale.count) },
-      { label: 'MINIMUM PROCEEDS', value: eth_text(sale.min_proceeds) },
-      { label: 'RECIPIENT', value: own ? sale.recipient : `${sale.recipient}\n${FOREIGN_RECIPIENT_WARNING}` },
+      { label: LABEL.quantity, value: String(sale.count) },
+      { label: LABEL.minimum_proceeds, value: eth_text(sale.min_proceeds) },
+      { label: LABEL.recipient, value: own ? sale.recipient : `${sale.recipient}\n${FOREIGN_RECIPIENT_WARNING}` },
       ...review.rows,
     ],
   };
@@ -49,7 +48,7 @@ export async function prepare_trade_review({
   if (trade.kind === 'invalid') throw unverified_trade();
 
   return async function trade_review(review) {
-    if (review.title !== CONFIRM_TITLE || trade.kind === 'other') return review_request(review, epoch);
+    if (review.title !== TITLE.confirm || trade.kind === 'other') return review_request(review, epoch);
     if (trade.kind === 'sell') return review_request(sale_review(review, trade, account.address), epoch);
     const verified = await verify_trade(
       transaction,

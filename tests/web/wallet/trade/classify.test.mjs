@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 
 import { classify_trade, network_fee_within_cap, trade_abi } from '../../../../web/wallet/trade/market_trades.js';
 import { NO_CONTRACTS } from '../../../../web/wallet/trade/contracts.js';
+import { LABEL, TITLE } from '../../../../web/wallet/reviews/vocabulary.js';
 import { ADDRESS, viem } from '../support.mjs';
 
 const MARKET = '0x5fbdb2315678afecb367f032d93f642f64180aa3';
@@ -110,7 +111,7 @@ test('the network fee row: an ETH text of at most 0.001 ETH', () => {
     ['1e-3 ETH', false],
     ['0,001 ETH', false],
   ];
-  const review = (value) => ({ title: 'CONFIRM TRANSACTION', rows: [{ label: 'MAX NETWORK FEE', value }] });
+  const review = (value) => ({ title: TITLE.confirm, rows: [{ label: LABEL.max_fee, value }] });
   for (const [value, passes] of fee_rows) assert.equal(network_fee_within_cap(review(value)), passes, value);
   assert.equal(network_fee_within_cap({ rows: [{ label: 'NETWORK FEE', value: '0 ETH' }] }), false);
   assert.equal(network_fee_within_cap({ rows: 'MAX NETWORK FEE' }), false);

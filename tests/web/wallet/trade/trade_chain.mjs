@@ -3,6 +3,7 @@
 import { after, before } from 'node:test';
 
 import { define_robinhood_chain, make_chain_client } from '../../../../web/wallet/base/chain.js';
+import * as reviews from '../../../../web/wallet/reviews/transaction_reviews.js';
 import { trade_abi } from '../../../../web/wallet/trade/market_trades.js';
 import { ADDRESS, start_anvil, viem } from '../support.mjs';
 
@@ -82,15 +83,15 @@ export const trades = {
   }),
 };
 
-// The review the provider makes of a transaction, with its network fee as an ETH text.
-export const confirm_review = (fee_text = '0.0005 ETH', title = 'CONFIRM TRANSACTION') => ({
-  title,
-  rows: [
-    { label: 'NETWORK', value: 'Robinhood Chain' },
-    { label: 'FROM', value: ADDRESS },
-    { label: 'TO', value: '0x0' },
-    { label: 'AMOUNT', value: '0 ETH' },
-    { label: 'MAX NETWORK FEE', value: fee_text },
-  ],
-  detail: 'Contract data\n0x',
-});
+// The reviews the provider makes of a transaction, made by its own builders with a gas limit of
+// 1, so that the network fee row reads `fee_text`.
+const review_chain = define_robinhood_chain('http://127.0.0.1:1');
+const review_transfer = { to: ADDRESS, value: 0n, data: '0x' };
+const PREVIOUS = { hash: `0x${'ab'.repeat(32)}`, nonce: 0 };
+const fee_wei = (fee_text) => viem.parseEther(fee_text.replace(/ ETH$/, ''));
+export const confirm_review = (fee_text = '0.0005 ETH') =>
+  reviews.confirm_review(review_chain, ADDRESS, review_transfer, 1n, fee_wei(fee_text));
+export const replacement_review = (fee_text) =>
+  reviews.replace_review(review_chain, ADDRESS, review_transfer, 1n, fee_wei(fee_text), PREVIOUS);
+export const retry_review = (fee_text) =>
+  reviews.retry_review(review_chain, ADDRESS, review_transfer, { ...PREVIOUS, gas: '0x1', maxFeePerGas: viem.toHex(fee_wei(fee_text)) });

@@ -5,7 +5,7 @@ import { create_contract_approvals } from '../../../../web/wallet/trade/contract
 import { trade_abi } from '../../../../web/wallet/trade/market_trades.js';
 import { FOREIGN_RECIPIENT_WARNING, prepare_trade_review } from '../../../../web/wallet/trade/trade_step.js';
 import { ADDRESS, memory_shell, test_account, viem } from '../support.mjs';
-import { confirm_review, contracts_answer, trade_chain, trades } from './trade_chain.mjs';
+import { confirm_review, contracts_answer, replacement_review, retry_review, trade_chain, trades } from './trade_chain.mjs';
 
 const UNVERIFIED = { message: 'This trade could not be verified. Refresh the market and try again.' };
 const MANIFEST_ERROR = {
@@ -143,9 +143,9 @@ test('other reviews and other transactions get the normal review unchanged', asy
     [
       'a buy under a replacement review',
       trades.buySealed(chain.runtime, PRICE),
-      confirm_review('1 ETH', 'REPLACE UNCONFIRMED TRANSACTION'),
+      replacement_review('1 ETH'),
     ],
-    ['a sale under a retry review', trades.sell(chain.runtime), confirm_review('1 ETH', 'RETRY TRANSACTION')],
+    ['a sale under a retry review', trades.sell(chain.runtime), retry_review('1 ETH')],
     ['a plain transfer', { from: ADDRESS, to: chain.runtime.market, value: '0x1' }, confirm_review('1 ETH')],
     ['a sale elsewhere', { ...trades.sell(chain.runtime), to: ADDRESS }, confirm_review('1 ETH')],
   ];

@@ -9,6 +9,7 @@ import {
   confirm_review,
   fee_code,
   place_runtime,
+  replacement_review,
   set_code,
   trade_chain,
   trades,
@@ -43,7 +44,7 @@ test('verified buys and openings, and the value, fee and review each must hold',
   const reviews = [
     ['a network fee of exactly 0.001 ETH', confirm_review('0.001 ETH'), true],
     ['a network fee of 0.0010000001 ETH', confirm_review('0.0010000001 ETH'), false],
-    ['a replacement review', confirm_review('0.0005 ETH', 'REPLACE UNCONFIRMED TRANSACTION'), false],
+    ['a replacement review', replacement_review('0.0005 ETH'), false],
   ];
   for (const [name, review, expected] of reviews) assert.equal(await verify(buy, runtimes, { review }), expected, name);
   const later = (word) => (BigInt(`0x${word}`) + 200n).toString(16).padStart(64, '0');

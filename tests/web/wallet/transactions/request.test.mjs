@@ -7,7 +7,7 @@ import {
   parse_transaction_request,
   transaction_intent,
 } from '../../../../web/wallet/transactions/request.js';
-import { eth_text } from '../../../../web/wallet/reviews/transaction_reviews.js';
+import { eth_text } from '../../../../web/wallet/reviews/vocabulary.js';
 import { ADDRESS, viem } from '../support.mjs';
 
 const TO = '0x70997970C51812dc3A010C7d01b50e0d17dc79C8';
