@@ -1,4 +1,5 @@
-# Every #include under src/ against the folder table of docs/ARCHITECTURE.md.
+# Every #include under src/ and every import of the wallet page against the folder tables of
+# docs/ARCHITECTURE.md.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME include_layers
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/layers/check_includes.py

@@ -1,10 +1,10 @@
 // The local wallet page: the page's logic with its screens over the shell of the wallet web view.
-import { load_wallet_contracts } from './contracts.js';
+import { load_wallet_contracts } from './trade/contracts.js';
 import { create_wallet_page } from './page.js';
 import { create_portfolio_loader } from './portfolio/load_portfolio.js';
 import { create_market_api } from './portfolio/market_api.js';
 import { create_profile_refresh } from './portfolio/profile_refresh.js';
-import { account_from_secret, parse_wallet_secret } from './vault.js';
+import { account_from_secret, parse_wallet_secret } from './account/vault.js';
 import { create_wallet_ui, install_close_buttons, install_keyboard } from './ui/wallet_ui.js';
 
 const shell = window.__QUILL_SHELL__;

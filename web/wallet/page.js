@@ -14,13 +14,13 @@
 // report_session, connect_wallet, disconnect_wallet (lock), remove_local_wallet and
 // refresh_wallet_contracts (the approved contracts, with page.approvals' code-hash cache).
 import { page_class_of } from './base/wallet_methods.js';
-import { define_robinhood_chain, make_chain_client } from './chain.js';
-import { create_contract_approvals, load_wallet_contracts } from './contracts.js';
-import { cancelled_error, is_page_error } from './errors.js';
+import { define_robinhood_chain, make_chain_client } from './base/chain.js';
+import { create_contract_approvals, load_wallet_contracts } from './trade/contracts.js';
+import { cancelled_error, is_page_error } from './base/errors.js';
 import { WalletProvider } from './provider.js';
-import { create_broadcast_records } from './records.js';
-import { prepare_trade_review } from './trade_step.js';
-import { account_from_secret, create_vault } from './vault.js';
+import { create_recovery_records } from './transactions/recovery_records.js';
+import { prepare_trade_review } from './trade/trade_step.js';
+import { account_from_secret, create_vault } from './account/vault.js';
 
 export const UNAVAILABLE_TITLE = 'Wallet unavailable';
 export const UNAVAILABLE_SUBTITLE = 'Unlock your system credential store, then reopen quillmarket.';
@@ -125,7 +125,7 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
       revision: () => state.current_epoch,
       changed: () => {},
     },
-    { now, records: create_broadcast_records(invoke) },
+    { now, records: create_recovery_records(invoke) },
   );
 
   async function run_request(message) {

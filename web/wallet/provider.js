@@ -5,14 +5,14 @@
 // connected address; review(record, epoch) resolves when the user approves a ReviewRequest of the
 // request bound to that epoch; active() and revision() give the market-active flag and the broker
 // epoch last seen; changed(id) hears a chain switch.
-// `records`: the account's recovery records (create_broadcast_records of records.js).
+// `records`: the account's recovery records (create_recovery_records of transactions/recovery_records.js).
 import { page_class_of } from './base/wallet_methods.js';
-import { chain_request_error, make_chain_client } from './chain.js';
-import { is_plain_object, parse_quantity } from './checks.js';
-import { BUSY_MESSAGE, cancelled_error, page_error } from './errors.js';
-import { recover_transaction_request, transaction_journal } from './journal.js';
-import { save_acknowledgement, send_transaction } from './sending.js';
-import { sign_personal_message, sign_typed_data } from './signing.js';
+import { chain_request_error, make_chain_client } from './base/chain.js';
+import { is_plain_object, parse_quantity } from './base/checks.js';
+import { BUSY_MESSAGE, cancelled_error, page_error } from './base/errors.js';
+import { recover_transaction_request, read_recovery_record } from './transactions/recover.js';
+import { save_acknowledgement, send_transaction } from './transactions/send.js';
+import { sign_personal_message, sign_typed_data } from './signing/signing.js';
 
 const SESSION_LIMIT_MS = 120_000;
 
@@ -21,7 +21,7 @@ const unsupported = (method) => page_error(`Unsupported wallet method: ${method}
 // By page class (base/wallet_methods.js).
 const signing_methods = new Map([
   ['acknowledge', save_acknowledgement],
-  ['journal', transaction_journal],
+  ['record_read', read_recovery_record],
   ['recover', recover_transaction_request],
   ['personal_sign', sign_personal_message],
   ['typed_data', sign_typed_data],
@@ -46,7 +46,7 @@ export class WalletProvider {
     this.host = host;
     this.chainId = chains[0].id;
     this.signing = false;
-    this.journalRead = undefined;
+    this.recordRead = undefined;
     this.#now = now;
     this.#records = records;
   }
@@ -98,15 +98,15 @@ export class WalletProvider {
     return this.#run_signing(page_class, params, { chain, client, guard, epoch, review: review ?? this.host.review }, sign);
   }
 
-  async #wait_for_journal(guard) {
-    while (this.journalRead !== undefined) {
-      await this.journalRead.done;
+  async #wait_for_record_read(guard) {
+    while (this.recordRead !== undefined) {
+      await this.recordRead.done;
       guard();
     }
   }
 
   async #switch_chain(params, guard) {
-    await this.#wait_for_journal(guard);
+    await this.#wait_for_record_read(guard);
     if (this.signing) throw page_error(BUSY_MESSAGE);
     const [target] = params;
     if (!is_plain_object(target)) throw page_error('Invalid chain.');
@@ -119,11 +119,11 @@ export class WalletProvider {
   }
 
   async #run_signing(page_class, params, { chain, client, guard, epoch, review }, sign) {
-    await this.#wait_for_journal(guard);
+    await this.#wait_for_record_read(guard);
     if (this.signing) throw page_error(BUSY_MESSAGE, -32002);
     this.signing = true;
-    const journal = page_class === 'journal' ? completion() : undefined;
-    if (journal) this.journalRead = journal;
+    const record_read = page_class === 'record_read' ? completion() : undefined;
+    if (record_read) this.recordRead = record_read;
     try {
       const account = await this.host.account();
       guard();
@@ -141,9 +141,9 @@ export class WalletProvider {
       return await sign(request, params);
     } finally {
       this.signing = false;
-      if (journal) {
-        this.journalRead = undefined;
-        journal.complete();
+      if (record_read) {
+        this.recordRead = undefined;
+        record_read.complete();
       }
     }
   }

@@ -18,7 +18,7 @@ export const wallet_methods = [
   { method: 'eth_signTypedData_v4', broker: 'forward', page: 'typed_data' },
   { method: 'eth_sendTransaction', broker: 'forward', page: 'send' },
   { method: 'quill_transactionSaved', broker: 'forward', page: 'acknowledge' },
-  { method: 'quill_transactionJournal', broker: 'forward', page: 'journal' },
+  { method: 'quill_transactionJournal', broker: 'forward', page: 'record_read' },
   { method: 'quill_recoverTransaction', broker: 'forward', page: 'recover' },
   { method: 'eth_call', broker: 'forward', page: 'read' },
   { method: 'eth_estimateGas', broker: 'forward', page: 'read' },

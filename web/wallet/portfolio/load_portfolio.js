@@ -2,9 +2,9 @@
 // part that fails only adds its notice; the reason inside it is not shown.
 import { parseAbi } from 'viem';
 
-import { ROBINHOOD_CHAIN_ID } from '../chain.js';
-import { is_plain_object } from '../checks.js';
-import { page_error } from '../errors.js';
+import { ROBINHOOD_CHAIN_ID } from '../base/chain.js';
+import { is_plain_object } from '../base/checks.js';
+import { page_error } from '../base/errors.js';
 import { INVALID_DATA, closed_error, object_list } from './market_api.js';
 
 export const quote_sell_abi = parseAbi([

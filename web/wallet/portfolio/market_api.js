@@ -1,7 +1,7 @@
 // The market's web API as the portfolio reads it: JSON objects fetched without credentials or
 // cache, bounded in time and size, inventory lists read page by page, and the picture rule.
-import { page_error } from '../errors.js';
-import { is_plain_object } from '../checks.js';
+import { page_error } from '../base/errors.js';
+import { is_plain_object } from '../base/checks.js';
 
 export const PROFILE_CLOSED = 'Profile closed.';
 export const UNAVAILABLE = 'Account data is temporarily unavailable.';

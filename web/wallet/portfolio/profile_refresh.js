@@ -1,6 +1,6 @@
 // The profile sheet's refresh: one portfolio load at a time, each step drawn on the sheet while it
 // is still the mounted one and its load was not aborted.
-import { is_page_error } from '../errors.js';
+import { is_page_error } from '../base/errors.js';
 import { format_eth, format_rate, format_usd } from './money.js';
 
 export const PORTFOLIO_NOTE =

@@ -1,6 +1,6 @@
 // The home dialog's screens for the stored secret: backup, restore, removal and funding.
 
-import { page_error } from '../errors.js';
+import { page_error } from '../base/errors.js';
 
 const REMOVE_WORD = 'REMOVE';
 

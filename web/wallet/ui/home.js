@@ -2,9 +2,9 @@
 
 import { create_account_screens } from './account_screens.js';
 import { create_transfer_screens } from './transfer.js';
-import { cancelled_error } from '../errors.js';
+import { cancelled_error } from '../base/errors.js';
 import { HOME_TIMEOUT_MS } from './modal.js';
-import { mount_profile_view } from './profile_sheet.js';
+import { mount_profile_view } from './profile/sheet.js';
 
 export const FUND_STEPS = ['COPY YOUR ADDRESS', 'SEND ETH ON ROBINHOOD CHAIN', 'REFRESH AFTER CONFIRMATION'];
 

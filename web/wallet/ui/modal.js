@@ -1,6 +1,6 @@
 // The dialog runner: one dialog at a time, each ending exactly once.
 
-import { BUSY_MESSAGE, cancelled_error, page_error } from '../errors.js';
+import { BUSY_MESSAGE, cancelled_error, page_error } from '../base/errors.js';
 
 export const APPROVAL_TIMEOUT_MS = 90 * 1000;
 export const HOME_TIMEOUT_MS = 30 * 60 * 1000;

@@ -3,7 +3,7 @@
 import { APPROVAL_TIMEOUT_MS } from './modal.js';
 import { more_below_note } from './detail_more.js';
 import { page_counter, split_detail_pages } from './detail_pages.js';
-import { cancelled_error } from '../errors.js';
+import { cancelled_error } from '../base/errors.js';
 
 // A long detail is shown one page at a time, with "Previous", the counter and "Next" below it.
 export function show_paged_detail(kit, section, detail) {

@@ -1,6 +1,6 @@
 // The screen operations every wallet screen is built with. Each screen replaces the content area.
 
-import { is_page_error } from '../errors.js';
+import { is_page_error } from '../base/errors.js';
 
 export const UNAVAILABLE_MESSAGE = 'The system wallet is unavailable. Unlock your credential store and try again.';
 

@@ -1,10 +1,9 @@
 // The transfer screens of the home dialog: the form, its review and the submitted hash.
 
-import { cancelled_error } from '../errors.js';
+import { cancelled_error } from '../base/errors.js';
+import { TITLE } from '../reviews/vocabulary.js';
 import { more_below_note } from './detail_more.js';
 import { transfer_request } from './transfer_form.js';
-
-const CONFIRM_TITLE = 'CONFIRM TRANSACTION';
 
 // send_transaction(request, review, epoch) sends an eth_sendTransaction through the wallet
 // provider with review as its review step, bound to the epoch, and resolves with the hash;
@@ -35,7 +34,7 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
       const cancel = () => settle(() => reject(cancelled_error()));
       state.cancel_transfer_review = cancel;
 
-      const confirm = review.title === CONFIRM_TITLE;
+      const confirm = review.title === TITLE.confirm;
       const section = confirm
         ? kit.show_screen('Review transfer', 'Send ETH on Robinhood Chain. Check the complete destination address.')
         : kit.show_screen(review.title, 'Resolve your earlier transaction before continuing.');

@@ -1,7 +1,7 @@
 // Checks the transfer form and turns it into the transaction the provider sends.
 
 import { getAddress, isAddress, parseEther } from 'viem';
-import { page_error } from '../errors.js';
+import { page_error } from '../base/errors.js';
 
 const AMOUNT = /^(?:0|[1-9]\d*)(?:\.\d{1,18})?$/;
 const ZERO_ADDRESS = '0x0000000000000000000000000000000000000000';

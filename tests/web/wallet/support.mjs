@@ -1,0 +1,129 @@
+// Shared pieces of the wallet page tests: viem for verifying, an in-memory stand-in for the
+// shell's commands, and a local anvil node.
+import { spawn } from 'node:child_process';
+import { createRequire } from 'node:module';
+
+import { define_robinhood_chain } from '../../../web/wallet/base/chain.js';
+import { WalletProvider } from '../../../web/wallet/provider.js';
+import { create_recovery_records } from '../../../web/wallet/transactions/recovery_records.js';
+
+const web_require = createRequire(new URL('../../../web/package.json', import.meta.url));
+export const viem = web_require('viem');
+export const viem_accounts = web_require('viem/accounts');
+export const bip39 = web_require('@scure/bip39');
+
+// The well-known development phrase; its first account is anvil's funded account 0.
+export const PHRASE = 'test test test test test test test test test test test junk';
+export const ADDRESS = '0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266';
+export const PRIVATE_KEY = '0xac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80';
+export const VAULT_KEY = 'quillmarket.wallet.v1';
+export const MARKER_KEY = 'quillmarket.wallet.active.v1';
+
+export const test_account = () => viem_accounts.mnemonicToAccount(PHRASE);
+
+// A provider over a host whose state the test moves: `session.active`, `session.epoch`,
+// `session.account`. `host` replaces single callbacks; the endpoint defaults to a closed port.
+// Recovery records go to `shell` (an in-memory one unless given).
+export function test_provider({ host = {}, rpc_url = 'http://127.0.0.1:9', now, shell = memory_shell() } = {}) {
+  const session = { active: true, epoch: 0, account: test_account(), reviews: [], switched: [] };
+  const provider = new WalletProvider(
+    [define_robinhood_chain(rpc_url)],
+    {
+      account: async () => session.account,
+      connect: async () => session.account.address,
+      review: async (record) => {
+        session.reviews.push(record);
+      },
+      active: () => session.active,
+      revision: () => session.epoch,
+      changed: (id) => session.switched.push(id),
+      ...host,
+    },
+    { now, records: create_recovery_records((command, args) => shell.invoke(command, args)) },
+  );
+  // A request the test makes without an epoch belongs to the epoch of the moment it is made.
+  const request = provider.request.bind(provider);
+  provider.request = (method, params, review, epoch = session.epoch) => request(method, params, review, epoch);
+  return { provider, session, shell };
+}
+
+export const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+export function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+// The shell's page API over an in-memory credential store. `overrides[command](args)` replaces
+// a command's answer (return a value, or throw to refuse). Every call is logged in `calls`.
+export function memory_shell({ items = {}, overrides = {} } = {}) {
+  const store = new Map(Object.entries(items));
+  const shell = {
+    store,
+    calls: [],
+    context: { epoch: 0, active: true },
+    deliver: null,
+    commands: {
+      storage_get: ({ key }) => store.get(key) ?? null,
+      storage_set: ({ key, value }) => {
+        if (key === VAULT_KEY && store.has(key)) throw { code: -32602, message: 'A wallet already exists.' };
+        store.set(key, value);
+        return null;
+      },
+      storage_delete: ({ key }) => {
+        store.delete(key);
+        return null;
+      },
+      wallet_context: () => ({ ...shell.context }),
+      wallet_contracts: () => ({ revision: 1, runtimes: [], expiresAt: 0 }),
+    },
+    async invoke(command, args) {
+      shell.calls.push({ command, args });
+      await null;
+      const run = overrides[command] ?? shell.commands[command];
+      return run === undefined ? null : run(args);
+    },
+    channel(callback) {
+      shell.deliver = callback;
+      return { toJSON: () => '__CHANNEL__:1' };
+    },
+    named: (command) => shell.calls.filter((call) => call.command === command),
+  };
+  return shell;
+}
+
+const ANVIL = web_require.resolve('@foundry-rs/anvil-linux-amd64/bin/anvil');
+
+// Starts anvil on a free loopback port with the wallet's chain id.
+export function start_anvil() {
+  const child = spawn(ANVIL, ['--host', '127.0.0.1', '--port', '0', '--chain-id', '4663'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  return new Promise((resolve, reject) => {
+    let output = '';
+    const limit = setTimeout(() => reject(new Error(`anvil did not start: ${output}`)), 120_000);
+    child.once('exit', (code) => reject(new Error(`anvil exited with ${code}: ${output}`)));
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      const port = /Listening on 127\.0\.0\.1:(\d+)/.exec(output)?.[1];
+      if (port === undefined) return;
+      clearTimeout(limit);
+      child.stdout.removeAllListeners('data');
+      child.stdout.resume();
+      child.removeAllListeners('exit');
+      resolve({
+        url: `http://127.0.0.1:${port}`,
+        stop: () =>
+          new Promise((done) => {
+            child.once('exit', done);
+            child.kill();
+          }),
+      });
+    });
+  });
+}

@@ -1,0 +1,121 @@
+import assert from 'node:assert/strict';
+import { mock, test } from 'node:test';
+
+import { APPROVAL_TIMEOUT_MS, HOME_TIMEOUT_MS, create_modal_runner } from '../../../../web/wallet/ui/modal.js';
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+// A runner over a fresh page state; records the window calls and the ending steps.
+function runner({ show = () => Promise.resolve(null) } = {}) {
+  const state = { modal_open: false, cancel_modal: null, cancel_transfer_review: null };
+  const steps = [];
+  const window_calls = {
+    set_visible: (visible) => {
+      steps.push(`visible ${visible}`);
+      return visible ? show() : Promise.resolve(null);
+    },
+  };
+  const run_modal = create_modal_runner({
+    state,
+    window_calls,
+    close_profile: () => steps.push('close profile'),
+    clear_dialog: () => steps.push('clear dialog'),
+  });
+  return { state, steps, run_modal };
+}
+
+// Starts a dialog and notes how it ended.
+function open(run_modal, time_out = APPROVAL_TIMEOUT_MS) {
+  const dialog = { outcome: null };
+  dialog.done = run_modal((resolve, reject) => Object.assign(dialog, { resolve, reject }), time_out).then(
+    (value) => (dialog.outcome = { value }),
+    (error) => (dialog.outcome = { code: error.code, message: error.message }),
+  );
+  return dialog;
+}
+
+const cancelled = { code: 4001, message: 'Wallet request cancelled.' };
+
+test('a second dialog is refused with -32002 while the first goes on unchanged', async () => {
+  const { state, run_modal } = runner();
+  const first = open(run_modal);
+  const second = open(run_modal);
+  await settle();
+  assert.deepEqual(second.outcome, { code: -32002, message: 'Finish the current wallet request first.' });
+  assert.equal(first.outcome, null);
+  assert.equal(state.modal_open, true);
+
+  first.resolve('approved');
+  await settle();
+  assert.deepEqual(first.outcome, { value: 'approved' });
+  const third = open(run_modal);
+  third.resolve(1);
+  await settle();
+  assert.deepEqual(third.outcome, { value: 1 });
+});
+
+test('the approval dialog ends after 90 s and the home dialog after 30 minutes, with 4001', async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  for (const time_out of [APPROVAL_TIMEOUT_MS, HOME_TIMEOUT_MS]) {
+    const { state, run_modal } = runner();
+    const dialog = open(run_modal, time_out);
+    t.mock.timers.tick(time_out - 1);
+    await settle();
+    assert.equal(dialog.outcome, null, `still open just before ${time_out} ms`);
+    t.mock.timers.tick(1);
+    await settle();
+    assert.deepEqual(dialog.outcome, cancelled);
+    assert.equal(state.modal_open, false);
+  }
+  assert.equal(APPROVAL_TIMEOUT_MS, 90_000);
+  assert.equal(HOME_TIMEOUT_MS, 1_800_000);
+});
+
+test('closing ends the dialog with 4001 and runs the ending steps in order', async () => {
+  const { state, steps, run_modal } = runner();
+  const dialog = open(run_modal);
+  let review_cancelled = 0;
+  state.cancel_transfer_review = () => (review_cancelled += 1);
+  state.cancel_modal();
+  await settle();
+  assert.deepEqual(dialog.outcome, cancelled);
+  assert.equal(review_cancelled, 1);
+  assert.deepEqual(steps, ['visible true', 'close profile', 'clear dialog', 'visible false']);
+  assert.deepEqual(
+    [state.modal_open, state.cancel_modal, state.cancel_transfer_review],
+    [false, null, null],
+  );
+});
+
+test('a dialog ends once: a late answer or cancel touches neither it nor a newer dialog', async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const { state, run_modal } = runner();
+  const old = open(run_modal);
+  const old_cancel = state.cancel_modal;
+  t.mock.timers.tick(APPROVAL_TIMEOUT_MS);
+  await settle();
+  assert.deepEqual(old.outcome, cancelled);
+
+  const newer = open(run_modal);
+  old.resolve('late approval');
+  old.reject(new Error('late failure'));
+  old_cancel();
+  await settle();
+  assert.deepEqual(old.outcome, cancelled);
+  assert.equal(newer.outcome, null);
+  assert.equal(state.modal_open, true);
+
+  // An answered dialog's timer no longer runs.
+  newer.resolve('approved');
+  t.mock.timers.tick(APPROVAL_TIMEOUT_MS);
+  await settle();
+  assert.deepEqual(newer.outcome, { value: 'approved' });
+});
+
+test('a dialog that cannot be shown is cancelled with 4001', async () => {
+  const { state, run_modal } = runner({ show: () => Promise.reject({ code: 4001, message: 'x' }) });
+  const dialog = open(run_modal);
+  await settle();
+  assert.deepEqual(dialog.outcome, cancelled);
+  assert.equal(state.modal_open, false);
+});

@@ -1,0 +1,67 @@
+// The trade step of the request channel: how a market transaction's review goes. A buy or an
+// opening that passes verification is approved without a dialog and one that does not is
+// refused; a sale is confirmed as a sale; anything else gets the normal review.
+import { NO_CONTRACTS } from './contracts.js';
+import { cancelled_error, page_error } from '../base/errors.js';
+import { classify_trade, verify_trade } from './market_trades.js';
+import { LABEL, TITLE, eth_text } from '../reviews/vocabulary.js';
+
+export const UNVERIFIED_TRADE_MESSAGE = 'This trade could not be verified. Refresh the market and try again.';
+const unverified_trade = () => page_error(UNVERIFIED_TRADE_MESSAGE);
+
+export const FOREIGN_RECIPIENT_WARNING = 'Not this wallet: the proceeds go to another address.';
+
+// Where the money of a sale goes is in its contract data only, so the review shows it as rows.
+function sale_review(review, sale, own_address) {
+  const own = sale.recipient.toLowerCase() === own_address.toLowerCase();
+  return {
+    ...review,
+    title: TITLE.sale,
+    rows: [
+      { label: LABEL.quantity, value: String(sale.count) },
+      { label: LABEL.minimum_proceeds, value: eth_text(sale.min_proceeds) },
+      { label: LABEL.recipient, value: own ? sale.recipient : `${sale.recipient}\n${FOREIGN_RECIPIENT_WARNING}` },
+      ...review.rows,
+    ],
+  };
+}
+
+// Resolves with the review step that the provider runs for this transaction in place of
+// `review_request`, or rejects at once for a trade that classifies invalid.
+//   transaction: the request's first parameter; account: the unlocked account when it came;
+//   epoch: the message's epoch; approvals: create_contract_approvals; chain_client: the reads;
+//   review_request(record, epoch): the approval dialog; refresh_context(): the shell's context;
+//   current_account(): the unlocked account now.
+export async function prepare_trade_review({
+  transaction,
+  account,
+  epoch,
+  approvals,
+  chain_client,
+  review_request,
+  refresh_context,
+  current_account,
+}) {
+  // Without approved contracts every buy and opening classifies invalid.
+  const contracts = await approvals.refresh_wallet_contracts().catch(() => NO_CONTRACTS);
+  const trade = classify_trade(transaction, account.address, contracts.runtimes);
+  if (trade.kind === 'invalid') throw unverified_trade();
+
+  return async function trade_review(review) {
+    if (review.title !== TITLE.confirm || trade.kind === 'other') return review_request(review, epoch);
+    if (trade.kind === 'sell') return review_request(sale_review(review, trade, account.address), epoch);
+    const verified = await verify_trade(
+      transaction,
+      account.address,
+      review,
+      chain_client,
+      approvals.code_hash_cache,
+      contracts.runtimes,
+    ).catch(() => false);
+    const latest = await approvals.refresh_wallet_contracts();
+    const context = await refresh_context();
+    if (context.epoch !== epoch || !context.active || current_account()?.address !== account.address)
+      throw cancelled_error();
+    if (!verified || latest.revision !== contracts.revision) throw unverified_trade();
+  };
+}
