@@ -59,6 +59,12 @@ export function mount_profile_view(container, first_model) {
     action_button(label, key, action, `hud-wallet-plate ${kind}`.trim());
   const link = (label, key, action) => action_button(label, key, action, 'hud-me-link');
   const note = (content) => element('p', 'hud-me-note', content);
+  // A line cut short to fit (an ellipsis) keeps its whole text at hand when pointed at.
+  const cut_line = (tag, class_name, content) => {
+    const line = element(tag, class_name, content);
+    line.title = content;
+    return line;
+  };
   const caption = (content) => element('small', 'hud-me-caption', content);
 
   function heading(main, small) {
@@ -94,7 +100,7 @@ export function mount_profile_view(container, first_model) {
     const lines = element('div', 'hud-me-who-lines');
     const named = text.has(model.username);
     lines.append(
-      element('strong', '', named ? `@${model.username}` : text.short_address(model.address)),
+      cut_line('strong', '', named ? `@${model.username}` : text.short_address(model.address)),
       element('small', '', named ? text.short_address(model.address) : 'NO USERNAME YET'),
       element('span', 'is-on', 'CONNECTED'),
     );
@@ -173,7 +179,7 @@ export function mount_profile_view(container, first_model) {
         const row = element('li', 'hud-me-row');
         row.append(
           element('span', 'hud-me-row-art'),
-          element('strong', 'hud-me-row-name', item.name),
+          cut_line('strong', 'hud-me-row-name', item.name),
           element('span', 'hud-me-row-quantity', item.quantity),
           element('span', 'hud-me-row-value', item.value),
         );
@@ -253,7 +259,8 @@ export function mount_profile_view(container, first_model) {
     sheet.setAttribute('aria-busy', String(model.status === 'loading'));
     draw_foot();
     draw_error();
-    if (focus_key) sheet.querySelector(`[data-focus-key="${focus_key}"]`)?.focus();
+    // Put back where it was: the sheet keeps its scroll position however far down the control lies.
+    if (focus_key) sheet.querySelector(`[data-focus-key="${focus_key}"]`)?.focus({ preventScroll: true });
   }
 
   function select(key) {
