@@ -35,8 +35,18 @@ def eth(wei):
     return f"{whole}.{fraction} ETH" if fraction else f"{whole} ETH"
 
 
+def usd(wei, rate=2000):
+    """Dollars at the test's price, rounded half up to the cent: every digit."""
+    cents = (wei * rate * 100 * 2 + 10**18) // (2 * 10**18)
+    return f"${cents // 100:,}.{cents % 100:02d}"
+
+
 UNAVAILABLE = "The system wallet is unavailable. Unlock your credential store and try again."
 HOT = (255, 46, 74)
+# The content keeps this far from the dialog's sides (its padding, less a focus ring's reach);
+# text there is any channel brighter than the dialog's own greys.
+MARGIN = 12
+TEXT_LEVEL = 120
 # The dialog's ground and the scan line over it (rgba(0, 0, 0, 0.28) on #0e0e11).
 GROUND = (14, 14, 17)
 SCAN_LINE = (10, 10, 12)
@@ -64,10 +74,15 @@ def long_value_routes():
 
 def named(boxes, text):
     """The first element that reads `text`."""
-    return next(box for box in boxes if box.text == text)
+    found = [box for box in boxes if box.text == text]
+    if not found:
+        raise AssertionError(f"nothing reads {text!r} among {boxes}")
+    return found[0]
 
 
 class Box:
+    """An element's place on the screen."""
+
     def __init__(self, text, role, x, y, width, height):
         self.text, self.role = text, role
         self.left, self.top, self.right, self.bottom = x, y, x + width, y + height
@@ -127,21 +142,36 @@ class Layout(unittest.TestCase):
     # Long values
 
     def assert_inside_the_dialog(self, boxes, tab):
+        """Every element in the dialog lies between its sides, and no text runs into the margins
+        that the content keeps from them (a screen reader gives the places of elements, not of
+        the texts inside them, so these are read from the pixels)."""
         dialog = self.dialog(boxes)
         inside = [box for box in boxes if box.role not in ("frame", "filler", "panel", "document web", "dialog")
                   and dialog.top <= box.top < dialog.bottom and box.right > box.left]
-        self.assertTrue(inside)
+        self.assertGreater(len(inside), 10)
         outside = [box for box in inside if box.left < dialog.left or box.right > dialog.right]
         self.assertEqual(outside, [], f"{tab}: past the dialog's sides {dialog}")
+        image = self.display()
+        drawn = [(x, y) for y in range(dialog.top + 2, dialog.bottom - 2)
+                 for x in (*range(dialog.left + 2, dialog.left + MARGIN), *range(dialog.right - MARGIN, dialog.right - 2))
+                 if max(image.pixel(x, y)) > TEXT_LEVEL]
+        self.assertEqual(drawn, [], f"{tab}: drawn in the dialog's margins")
 
-    def assert_apart(self, *found):
+    def tabs_in_view(self):
+        boxes = self.boxes()
+        tabs = [box for box in boxes if box.role == "page tab"]
+        return bool(tabs) and tabs[0].top >= self.dialog(boxes).top
+
+    def assert_apart(self, first, *others):
+        """`first` is there to read, and no two of the boxes overlap."""
+        self.assertGreater(first.right - first.left, 40, f"{first} is all but gone")
+        found = (first, *others)
         for n, box in enumerate(found):
-            self.assertGreater(box.right - box.left, 40, f"{box} is all but gone")
             for other in found[n + 1:]:
                 self.assertFalse(box.overlaps(other), f"{box} overlaps {other}")
 
     def test_the_longest_web_api_values_stay_inside_the_profile_dialog(self):
-        with ConnectedRun("layout-long-values") as run, HttpsServer(hosts()["API_HOST"], long_value_routes()):
+        with ConnectedRun("layout-long-values") as run, HttpsServer(hosts()["API_HOST"], long_value_routes()) as api:
             self.run_ = run
             run.chain.rpc("anvil_setBalance", [ACCOUNT, hex(BALANCE)])
             start_accessibility_bus(run.desktop)
@@ -150,22 +180,38 @@ class Layout(unittest.TestCase):
             run.wait_for_popover()
 
             # Every value is read whole by a screen reader, however it is shortened on screen.
-            self.wait_for_texts(f"{eth(BALANCE)} · $2,000 / ETH", f"@{USERNAME}", absent=("LOADING…",))
+            total = int(PAYOUT) + 10**18
+            self.wait_for_texts(usd(BALANCE), f"{eth(BALANCE)} · $2,000 / ETH", f"@{USERNAME}", usd(total),
+                                absent=("LOADING…",))
             boxes = self.boxes()
             run.shot("wallet")
             self.assert_inside_the_dialog(boxes, "WALLET")
-            figure = next(box for box in boxes if box.text.startswith("$2"))
-            self.assert_apart(named(boxes, f"@{USERNAME}"), figure)
+            self.assert_apart(named(boxes, f"@{USERNAME}"), named(boxes, usd(BALANCE)))
 
             self.click("PORTFOLIO")
-            self.wait_for_texts(CARD_NAME, f"Collected card #{NFT_ID}", "Ember Fox", "$2,000.00",
-                                f"3 HOLDINGS · {eth(int(PAYOUT) + 10**18)} · USD ESTIMATE")
+            self.wait_for_texts(CARD_NAME, f"Collected card #{NFT_ID}", "Ember Fox", "$2,000.00", usd(int(PAYOUT)),
+                                f"3 HOLDINGS · {eth(total)} · USD ESTIMATE")
             boxes = self.boxes()
             run.shot("portfolio")
             self.assert_inside_the_dialog(boxes, "PORTFOLIO")
-            # The hero's total and the long card's value read alike; the rows come after the hero.
-            value = [box for box in boxes if box.text.startswith("$2,000,000,000")][-1]
-            self.assert_apart(named(boxes, CARD_NAME), named(boxes, "1 CARD"), value)
+            self.assert_apart(named(boxes, CARD_NAME))
+
+            # The refreshed sheet gives the focus back to REFRESH without scrolling to it: Tab
+            # reaches it past OPEN BAG, the wheel goes back to the top, Return refreshes.
+            run.keys("Tab", "Tab")
+            run.desktop.wait_until(lambda: not self.tabs_in_view(), "the sheet scrolling to REFRESH")
+            run.shot("refresh-focused")
+            dialog = self.dialog(self.boxes())
+            run.desktop.xdotool("mousemove", str((dialog.left + dialog.right) // 2),
+                                str((dialog.top + dialog.bottom) // 2), "click", "--repeat", "20", "4")
+            run.desktop.wait_until(self.tabs_in_view, "the sheet scrolling back to its top")
+            asked = len(api.requests)
+            run.keys("Return")
+            run.desktop.wait_until(lambda: len(api.requests) >= asked + len(long_value_routes()), "the refresh")
+            self.wait_for_texts(usd(int(PAYOUT)), absent=("LOADING…",))
+            run.wait_for_repaint(None)
+            run.desktop.wait_until(self.tabs_in_view, "the refreshed sheet still at its top")
+            self.assert_apart(named(boxes, f"@{USERNAME}"), named(boxes, usd(total)))
 
             self.click("ACCOUNT")
             self.wait_for_texts("EDIT NAME AND PHOTO ON THE WEB →")

@@ -66,6 +66,15 @@ export function mount_profile_view(container, first_model) {
     return line;
   };
   const caption = (content) => element('small', 'hud-me-caption', content);
+  // An amount too long for its line breaks after a comma between digit groups, not inside one.
+  const amount = (tag, class_name, content) => {
+    const made = element(tag, class_name);
+    content.split(',').forEach((group, index) => {
+      if (index > 0) made.append(',', document.createElement('wbr'));
+      made.append(group);
+    });
+    return made;
+  };
 
   function heading(main, small) {
     const block = element('div', 'hud-me-heading');
@@ -111,7 +120,7 @@ export function mount_profile_view(container, first_model) {
   function hero(label, value, subline) {
     const block = element('div', 'hud-me-hero');
     const money = element('div', 'hud-me-money');
-    money.append(caption(label), element('strong', 'hud-me-figure', text.figure(value, model.status)));
+    money.append(caption(label), amount('strong', 'hud-me-figure', text.figure(value, model.status)));
     money.append(element('span', 'hud-me-sub', subline));
     block.append(money, who());
     return block;
@@ -145,7 +154,7 @@ export function mount_profile_view(container, first_model) {
       ['HOLDINGS', text.has(portfolio.holdings) ? String(portfolio.holdings) : undefined],
     ]) {
       const stat = element('div', 'hud-me-stat');
-      stat.append(caption(label), element('strong', 'hud-me-figure', text.figure(value, model.status)));
+      stat.append(caption(label), amount('strong', 'hud-me-figure', text.figure(value, model.status)));
       stats.append(stat);
     }
     panel.append(stats);
@@ -181,7 +190,7 @@ export function mount_profile_view(container, first_model) {
           element('span', 'hud-me-row-art'),
           cut_line('strong', 'hud-me-row-name', item.name),
           element('span', 'hud-me-row-quantity', item.quantity),
-          element('span', 'hud-me-row-value', item.value),
+          amount('span', 'hud-me-row-value', item.value),
         );
         rows.append(row);
       }
