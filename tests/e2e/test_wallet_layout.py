@@ -225,10 +225,13 @@ class Layout(unittest.TestCase):
 
     def error_look(self, message):
         """How the error paragraph reading `message` is drawn: whether a title names the dialog,
-        the paragraph's place in the dialog, its bar and its text colour."""
+        the paragraph's place in the dialog, its bar and its text's colour."""
         # Drawn as a subtitle, it would read in capitals.
         self.wait_for_texts(message, any_case=True)
         boxes = self.boxes()
+        # The dialog is named by its title: without one it is not read at all.
+        if not any(box.role == "dialog" for box in boxes):
+            return {"titled": False}
         dialog = self.dialog(boxes)
         error = next(box for box in boxes if box.text.upper() == message.upper())
         image = wait_for_image(self.run_.desktop, "root",
@@ -237,8 +240,7 @@ class Layout(unittest.TestCase):
         middle = (error.top + error.bottom) // 2
         hot_text = sum(1 for y in range(error.top, error.bottom) for x in range(error.left + 4, error.right)
                        if near(image.pixel(x, y), HOT, 40))
-        heading = [box.text for box in boxes if box.role == "heading" and box.text.strip()]
-        return {"titled": bool(heading), "left": error.left - dialog.left, "right": dialog.right - error.right,
+        return {"titled": True, "left": error.left - dialog.left, "right": dialog.right - error.right,
                 "bar": image.near(error.left + 1, middle, HOT, 12), "red text": hot_text > 50}
 
     def scan_line_rows(self):
