@@ -272,10 +272,9 @@ class Layout(unittest.TestCase):
             run.shot("other-error")
 
             # A 1 px line every 3 px.
-            lines = self.scan_line_rows()
-            self.assertGreater(len(lines), 30)
-            first = lines.index(True)
-            self.assertEqual(lines, [(n - first) % 3 == 0 for n in range(len(lines))])
+            lines = [n for n, dark in enumerate(self.scan_line_rows()) if dark]
+            self.assertGreater(len(lines), 10)
+            self.assertEqual(lines, list(range(lines[0], lines[-1] + 1, 3)))
 
             run.keys("Escape")
             self.assertEqual(run.outcome("open")["error"]["code"], 4001)
