@@ -5,6 +5,7 @@ import os
 import subprocess
 
 from .desktop import Desktop
+from .session_bus import name_owned
 
 CONTROL_ROLES = ("page tab", "push button", "button")
 
@@ -24,9 +25,11 @@ def start_accessibility_bus(desktop: Desktop):
                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
     def answering():
-        return subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
-                               "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"], env=desktop.env(),
-                              capture_output=True, timeout=60).returncode == 0
+        # Asked before the launcher owns its name, the bus would start one of its own, whose socket
+        # lies under root's cache, shared by every test on the machine.
+        return name_owned(desktop, "org.a11y.Bus") and subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
+             "org.a11y.Bus.GetAddress"], env=desktop.env(), capture_output=True, timeout=60).returncode == 0
     desktop.wait_until(answering, "the accessibility bus answering")
 
     # The registry is started on the bus's first use; under load that outlasts one client's wait.

@@ -4,22 +4,15 @@ import os
 import subprocess
 import time
 
+from .session_bus import name_owned
+
 PASSWORD = "test"
 LOGIN = "/org/freedesktop/secrets/collection/login"
 
 
-def _gdbus(desktop, *args, destination="org.freedesktop.secrets"):
-    return subprocess.run(["gdbus", "call", "--session", "--dest", destination, *args],
+def _gdbus(desktop, *args):
+    return subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.secrets", *args],
                           env=desktop.env(), capture_output=True, text=True, timeout=60)
-
-
-def _service_running(desktop):
-    """Asks the bus, which starts nothing: a call to the service before the daemon has taken its
-    name would have the bus start a second, locked daemon that can win the name."""
-    reply = _gdbus(desktop, "--object-path", "/org/freedesktop/DBus", "--method",
-                   "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets",
-                   destination="org.freedesktop.DBus")
-    return reply.returncode == 0 and "true" in reply.stdout
 
 
 def start_keyring(desktop):
@@ -36,7 +29,7 @@ def start_keyring(desktop):
     daemon.stdin.close()
     deadline = time.time() + 60
     while time.time() < deadline:
-        if _service_running(desktop) and locked(desktop) is False:
+        if name_owned(desktop, "org.freedesktop.secrets") and locked(desktop) is False:
             return
         time.sleep(0.2)
     raise RuntimeError("the keyring did not unlock")

@@ -114,7 +114,10 @@ export function create_open_wallet(deps) {
           if (!state.wallet_connected) return show_not_connected(secret, address);
           show_profile(secret, address);
         } catch (error) {
-          if (is_open()) kit.show_error(error);
+          if (!is_open()) return;
+          // Failing before its first screen, the dialog still shows the error under a title.
+          if (!state.content_element.hasChildNodes()) kit.show_screen('Wallet', '');
+          kit.show_error(error);
         }
       }
 

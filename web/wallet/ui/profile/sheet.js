@@ -59,7 +59,22 @@ export function mount_profile_view(container, first_model) {
     action_button(label, key, action, `hud-wallet-plate ${kind}`.trim());
   const link = (label, key, action) => action_button(label, key, action, 'hud-me-link');
   const note = (content) => element('p', 'hud-me-note', content);
+  // A line cut short to fit (an ellipsis) keeps its whole text at hand when pointed at.
+  const cut_line = (tag, class_name, content) => {
+    const line = element(tag, class_name, content);
+    line.title = content;
+    return line;
+  };
   const caption = (content) => element('small', 'hud-me-caption', content);
+  // An amount too long for its line breaks after a comma between digit groups, not inside one.
+  const amount = (tag, class_name, content) => {
+    const made = element(tag, class_name);
+    content.split(',').forEach((group, index) => {
+      if (index > 0) made.append(',', document.createElement('wbr'));
+      made.append(group);
+    });
+    return made;
+  };
 
   function heading(main, small) {
     const block = element('div', 'hud-me-heading');
@@ -94,7 +109,7 @@ export function mount_profile_view(container, first_model) {
     const lines = element('div', 'hud-me-who-lines');
     const named = text.has(model.username);
     lines.append(
-      element('strong', '', named ? `@${model.username}` : text.short_address(model.address)),
+      cut_line('strong', '', named ? `@${model.username}` : text.short_address(model.address)),
       element('small', '', named ? text.short_address(model.address) : 'NO USERNAME YET'),
       element('span', 'is-on', 'CONNECTED'),
     );
@@ -105,7 +120,7 @@ export function mount_profile_view(container, first_model) {
   function hero(label, value, subline) {
     const block = element('div', 'hud-me-hero');
     const money = element('div', 'hud-me-money');
-    money.append(caption(label), element('strong', 'hud-me-figure', text.figure(value, model.status)));
+    money.append(caption(label), amount('strong', 'hud-me-figure', text.figure(value, model.status)));
     money.append(element('span', 'hud-me-sub', subline));
     block.append(money, who());
     return block;
@@ -139,7 +154,7 @@ export function mount_profile_view(container, first_model) {
       ['HOLDINGS', text.has(portfolio.holdings) ? String(portfolio.holdings) : undefined],
     ]) {
       const stat = element('div', 'hud-me-stat');
-      stat.append(caption(label), element('strong', 'hud-me-figure', text.figure(value, model.status)));
+      stat.append(caption(label), amount('strong', 'hud-me-figure', text.figure(value, model.status)));
       stats.append(stat);
     }
     panel.append(stats);
@@ -173,9 +188,9 @@ export function mount_profile_view(container, first_model) {
         const row = element('li', 'hud-me-row');
         row.append(
           element('span', 'hud-me-row-art'),
-          element('strong', 'hud-me-row-name', item.name),
+          cut_line('strong', 'hud-me-row-name', item.name),
           element('span', 'hud-me-row-quantity', item.quantity),
-          element('span', 'hud-me-row-value', item.value),
+          amount('span', 'hud-me-row-value', item.value),
         );
         rows.append(row);
       }
@@ -253,7 +268,8 @@ export function mount_profile_view(container, first_model) {
     sheet.setAttribute('aria-busy', String(model.status === 'loading'));
     draw_foot();
     draw_error();
-    if (focus_key) sheet.querySelector(`[data-focus-key="${focus_key}"]`)?.focus();
+    // Put back where it was: the sheet keeps its scroll position however far down the control lies.
+    if (focus_key) sheet.querySelector(`[data-focus-key="${focus_key}"]`)?.focus({ preventScroll: true });
   }
 
   function select(key) {
