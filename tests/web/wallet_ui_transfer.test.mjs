@@ -36,7 +36,7 @@ test('a transfer is bound to the epoch current when the user started it', async 
   const { show_transfer } = create_transfer_screens({
     kit,
     state,
-    account_from_secret: test_account,
+    account_of: test_account,
     send_transaction: async (request, review, epoch) => {
       sent.push(epoch);
       return `0x${'00'.repeat(32)}`;

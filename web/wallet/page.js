@@ -19,7 +19,7 @@ import { cancelled_error, is_page_error } from './errors.js';
 import { WalletProvider } from './provider.js';
 import { create_broadcast_records } from './records.js';
 import { prepare_trade_review } from './trade_step.js';
-import { account_from_secret, create_vault } from './vault.js';
+import { create_vault } from './vault.js';
 
 export const UNAVAILABLE_TITLE = 'Wallet unavailable';
 export const UNAVAILABLE_SUBTITLE = 'Unlock your system credential store, then reopen quillmarket.';
@@ -81,14 +81,14 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
     state.wallet_connected = await vault.read_active_marker();
     if (state.wallet_connected) {
       const secret = await vault.load_vault();
-      state.current_account = secret === null ? null : await account_from_secret(secret);
+      state.current_account = secret === null ? null : await vault.account_of(secret);
     }
     if (state.current_account === null) state.wallet_connected = false;
     await report_session();
   }
 
   async function connect_wallet(secret) {
-    state.current_account = await account_from_secret(secret);
+    state.current_account = await vault.account_of(secret);
     state.wallet_connected = true;
     await vault.write_active_marker(true);
     await report_session();
@@ -98,6 +98,7 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
   function forget_session() {
     state.wallet_connected = false;
     state.current_account = null;
+    vault.forget_account();
   }
 
   async function disconnect_wallet() {

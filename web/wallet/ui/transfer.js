@@ -8,7 +8,7 @@ const CONFIRM_TITLE = 'CONFIRM TRANSACTION';
 
 // send_transaction(request, review, epoch) sends an eth_sendTransaction through the wallet
 // provider with review as its review step, bound to the epoch, and resolves with the hash.
-export function create_transfer_screens({ kit, state, account_from_secret, send_transaction }) {
+export function create_transfer_screens({ kit, state, account_of, send_transaction }) {
   function labelled_input(section, id, label, attributes) {
     const caption = kit.make_text_element('label', label);
     caption.htmlFor = id;
@@ -90,7 +90,7 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
       await check();
       // The transfer belongs to the session the user started it in.
       const epoch = state.current_epoch;
-      const { address } = await account_from_secret(secret);
+      const { address } = await account_of(secret);
       const request = transfer_request(destination.value, amount.value, address);
       try {
         const hash = await send_transaction(
