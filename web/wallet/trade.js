@@ -122,8 +122,8 @@ export async function verify_trade(transaction, address, review, client, cache, 
   const runtime = market_of(runtimes, to);
   if (!network_fee_within_cap(review)) return false;
   const { functionName, args } = decode_trade_data(data);
-  // Each read from the page is a connection of its own, so the fee is read beside the codes; a
-  // failed fee read counts only once the codes have matched.
+  // The fee is read beside the codes, in the same batch; a failed fee read counts only once the
+  // codes have matched.
   const fee_read =
     functionName === 'buySealed'
       ? null
