@@ -120,19 +120,6 @@ def loaded_start_up(run):
     return start_up
 
 
-def connect_new_wallet(run):
-    """Creates a phrase wallet in the open home dialog and connects it."""
-    run.send("connect", "eth_requestAccounts")
-    run.wait_for_screen(0)
-    run.wait_for_popover()
-    drawn, before = run.screens_drawn(), run.image()
-    run.keys("Return")
-    run.wait_for_screen(drawn, protected=True, since=before)
-    run.press_when_approvable("Tab", "Return")
-    run.outcome("connect")
-    run.wait_for_popover(shown=False)
-
-
 @contextlib.contextmanager
 def busy(per_core):
     """CPU-bound processes beside the program, `per_core` for each core."""
@@ -190,7 +177,7 @@ def main():
         market_page = page.read()
     with WalletRun("bench", market_page=market_page) as run:
         fresh = cold_open(run)
-        connect_new_wallet(run)
+        run.create_wallet()
         warm = [warm_open(run, f"warm-{i}") for i in range(OPENS)]
         bare = in_page(run, "bare", "bench_round_trip", ROUNDS)
         forwarded = in_page(run, "forwarded", "eth_blockNumber", READS)
