@@ -95,10 +95,20 @@ def cold_open(run):
     wait_for(lambda: near(probe.rgb(*middle), MARKET_GREEN), "market page painted")
     before = len(run.commands())
     run.send("cold", "eth_requestAccounts")
-    covered = wait_for(lambda: time.monotonic() if not near(probe.rgb(*middle), MARKET_GREEN) else None,
-                       "home dialog")
+
+    def covered_or_failed():
+        if not near(probe.rgb(*middle), MARKET_GREEN):
+            return time.monotonic()
+        # On a loaded machine the page's start-up can outlast the broker's wait for it.
+        run._take_outcomes()
+        return run.outcomes.pop("cold", None)
+
+    covered = wait_for(covered_or_failed, "home dialog")
     sent = market_command(run, before, "eth_requestAccounts")
     start_up = page_start_up(run)
+    if isinstance(covered, dict):
+        print(f"a cold open failed: {covered}", file=sys.stderr)
+        return None, start_up
     close_dialog(run, "cold")
     return covered * 1000 - sent["received_us"] / 1000, start_up
 
@@ -193,11 +203,13 @@ def main():
     to_visible = statistics.median(v for v, _ in warm)
     to_drawn = statistics.median(d for _, d in warm)
     print(f"bare bridge round trip: {bare * 1000:.0f} us (mean of {ROUNDS})")
-    print(f"cold open, fresh profile, eth_requestAccounts to the home dialog on screen: {fresh[0]:.0f} ms; "
+    print(f"cold open, fresh profile, eth_requestAccounts to the home dialog on screen: {fresh[0] or 0:.0f} ms; "
           f"the page's start-up, first command to wallet_ready: {fresh[1]:.0f} ms")
-    cold, start_up = statistics.median(o for o, _ in quiet), statistics.median(s for _, s in quiet)
-    print(f"cold open, returning user: {cold:.0f} ms, the page's start-up {start_up:.0f} ms "
-          f"(medians of {len(quiet)}: {', '.join(f'{o:.0f}/{s:.0f}' for o, s in quiet)})")
+    opened = [o for o, _ in quiet if o is not None]
+    cold = statistics.median(opened) if opened else float("nan")
+    start_up = statistics.median(s for _, s in quiet)
+    print(f"cold open, returning user: {cold:.0f} ms ({len(quiet) - len(opened)} failed), the page's start-up "
+          f"{start_up:.0f} ms (medians of {len(quiet)}: {', '.join(f'{o or 0:.0f}/{s:.0f}' for o, s in quiet)})")
     print(f"the page's start-up, returning user, beside {BUSY_PER_CORE} CPU-bound processes per core: "
           f"{statistics.median(loaded):.0f} ms (median of {len(loaded)}: {', '.join(f'{s:.0f}' for s in loaded)})")
     print(f"warm open, quill_openWallet to the popover's wallet_visible: {to_visible:.2f} ms "
