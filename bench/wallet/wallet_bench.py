@@ -182,48 +182,52 @@ def starts(run, rounds, measure):
     return measured
 
 
+def say(text):
+    # Each figure as soon as it is measured: a later step that fails under load loses none of them.
+    print(text, flush=True)
+
+
 def main():
     with open(os.path.join(HERE, "market.html")) as page:
         market_page = page.read()
+    sizes = node("sizes.mjs", os.path.join(build_dir(), "dist", "wallet.js"))
+    wallet, viem = sizes["wallet"], sizes["viem"]
+    say(f"wallet.js: {wallet['raw']} bytes, {wallet['brotli']} brotli; all of viem ({viem['entries']} "
+        f"entries): {viem['raw']} bytes, {viem['brotli']} brotli "
+        f"({wallet['raw'] / viem['raw']:.0%} raw, {wallet['brotli'] / viem['brotli']:.0%} brotli)")
     with WalletRun("bench", market_page=market_page) as run:
         fresh = cold_open(run)
+        say(f"cold open, fresh profile, eth_requestAccounts to the home dialog on screen: {fresh[0] or 0:.0f} ms; "
+            f"the page's start-up, first command to wallet_ready: {fresh[1]:.0f} ms")
         run.create_wallet()
         warm = [warm_open(run, f"warm-{i}") for i in range(OPENS)]
         bare = in_page(run, "bare", "bench_round_trip", ROUNDS)
+        to_visible = statistics.median(v for v, _ in warm)
+        to_drawn = statistics.median(d for _, d in warm)
+        say(f"bare bridge round trip: {bare * 1000:.0f} us (mean of {ROUNDS})")
+        say(f"warm open, quill_openWallet to the popover's wallet_visible: {to_visible:.2f} ms "
+            f"(median of {OPENS}), {to_visible / bare:.1f}x bare")
+        say(f"warm open, quill_openWallet to the home screen drawn: {to_drawn:.2f} ms "
+            f"(median of {OPENS}), {to_drawn / bare:.1f}x bare (target at most 20x)")
         forwarded = in_page(run, "forwarded", "eth_blockNumber", READS)
         chain_url = f"https://{hosts()['CHAIN_HOST']}/"
         page_post = in_page(run, "page-post", "bench_page_post", READS, params=[chain_url])
         direct = node("direct_read.mjs", chain_url, str(READS), NODE_EXTRA_CA_CERTS=stack_file("tls.crt"))
+        say(f"eth_blockNumber through the page: {forwarded:.2f} ms, from node with viem: {direct:.2f} ms "
+            f"(means of {READS}); {forwarded - direct:+.2f} ms")
+        say(f"  a bare POST of it from the market page: {page_post:.2f} ms, so the bridge, the wallet page "
+            f"and viem add {forwarded - page_post:+.2f} ms to what any page here pays for the request")
         run.stop()
         quiet = starts(run, RETURNS, cold_open)
+        opened = [o for o, _ in quiet if o is not None]
+        cold = statistics.median(opened) if opened else float("nan")
+        say(f"cold open, returning user: {cold:.0f} ms ({len(quiet) - len(opened)} failed), the page's start-up "
+            f"{statistics.median(s for _, s in quiet):.0f} ms "
+            f"(medians of {len(quiet)}: {', '.join(f'{o or 0:.0f}/{s:.0f}' for o, s in quiet)})")
         with busy(BUSY_PER_CORE):
             loaded = starts(run, LOADED_STARTS, loaded_start_up)
-    sizes = node("sizes.mjs", os.path.join(build_dir(), "dist", "wallet.js"))
-
-    to_visible = statistics.median(v for v, _ in warm)
-    to_drawn = statistics.median(d for _, d in warm)
-    print(f"bare bridge round trip: {bare * 1000:.0f} us (mean of {ROUNDS})")
-    print(f"cold open, fresh profile, eth_requestAccounts to the home dialog on screen: {fresh[0] or 0:.0f} ms; "
-          f"the page's start-up, first command to wallet_ready: {fresh[1]:.0f} ms")
-    opened = [o for o, _ in quiet if o is not None]
-    cold = statistics.median(opened) if opened else float("nan")
-    start_up = statistics.median(s for _, s in quiet)
-    print(f"cold open, returning user: {cold:.0f} ms ({len(quiet) - len(opened)} failed), the page's start-up "
-          f"{start_up:.0f} ms (medians of {len(quiet)}: {', '.join(f'{o or 0:.0f}/{s:.0f}' for o, s in quiet)})")
-    print(f"the page's start-up, returning user, beside {BUSY_PER_CORE} CPU-bound processes per core: "
-          f"{statistics.median(loaded):.0f} ms (median of {len(loaded)}: {', '.join(f'{s:.0f}' for s in loaded)})")
-    print(f"warm open, quill_openWallet to the popover's wallet_visible: {to_visible:.2f} ms "
-          f"(median of {OPENS}), {to_visible / bare:.1f}x bare")
-    print(f"warm open, quill_openWallet to the home screen drawn: {to_drawn:.2f} ms "
-          f"(median of {OPENS}), {to_drawn / bare:.1f}x bare (target at most 20x)")
-    print(f"eth_blockNumber through the page: {forwarded:.2f} ms, from node with viem: {direct:.2f} ms "
-          f"(means of {READS}); {forwarded - direct:+.2f} ms")
-    print(f"  a bare POST of it from the market page: {page_post:.2f} ms, so the bridge, the wallet page "
-          f"and viem add {forwarded - page_post:+.2f} ms to what any page here pays for the request")
-    wallet, viem = sizes["wallet"], sizes["viem"]
-    print(f"wallet.js: {wallet['raw']} bytes, {wallet['brotli']} brotli; all of viem ({viem['entries']} "
-          f"entries): {viem['raw']} bytes, {viem['brotli']} brotli "
-          f"({wallet['raw'] / viem['raw']:.0%} raw, {wallet['brotli'] / viem['brotli']:.0%} brotli)")
+        say(f"the page's start-up, returning user, beside {BUSY_PER_CORE} CPU-bound processes per core: "
+            f"{statistics.median(loaded):.0f} ms (median of {len(loaded)}: {', '.join(f'{s:.0f}' for s in loaded)})")
 
 
 if __name__ == "__main__":
