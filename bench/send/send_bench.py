@@ -1,7 +1,8 @@
 """An approved eth_sendTransaction of a plain transfer through the whole program, timed from the
 approval (the page's context read right after the Return key on the review's "Approve") to the
 market page's answer, against the same signed send made with viem in node straight to the same
-anvil, in one run. The program's time includes the record write with its two fsyncs. The key
+anvil, in one run; apart, the request to its review's popover, which holds the reads before the
+review. The program's time includes the record write with its two fsyncs. The key
 press itself (xdotool's start and the X event) is reported apart. Run from the repository root:
 
     QUILL_BUILD_DIR=build/test tests/e2e/run_isolated.sh -m bench.send.send_bench [rounds]
@@ -25,8 +26,13 @@ def program_round(run, value):
     fault = run.chain.fault_next_send("deliver")
     mark = run.visibility_calls()
     commands_before = len(run.wallet_commands())
+    market_before = len(run.commands())
     run.send_transfer("send", value)
     run.wait_for_dialog(mark)
+    requested = next(c["received_us"] for c in run.commands()[market_before:]
+                     if c["view"] == "market" and c["args"].get("method") == "eth_sendTransaction")
+    shown = next(c["received_us"] for c in run.wallet_commands()[commands_before:]
+                 if c["command"] == "wallet_visible" and c["args"] == {"visible": True})
     run.wait_until_approvable()
     pressed = time.time()
     run.keys("Tab", "Return")
@@ -42,6 +48,7 @@ def program_round(run, value):
     run.acknowledge(transaction_hash)
     return {
         "total": answer["at"] / 1000 - approval_context,
+        "request to the review's popover (not counted; the reads before the review)": (shown - requested) / 1e6,
         "key press to the approval's context read (not counted)": approval_context - pressed,
         "the approval's context read to the record write (account, signing)": record_write - approval_context,
         "record write and the send's request to the front": fault.received_at - record_write,

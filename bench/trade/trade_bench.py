@@ -2,7 +2,7 @@
 verification, signing and sending to anvil) with a warm code-hash cache and with a cold one, and
 the same send made from node with viem straight to anvil, in one run. Run from the repository root:
 
-    QUILL_BUILD_DIR=build/test tests/e2e/run_isolated.sh -m bench.trade.trade_bench
+    QUILL_BUILD_DIR=build/test tests/e2e/run_isolated.sh -m bench.trade.trade_bench [cold rounds]
 
 The cold rounds each wait out the shell's 60 s manifest window and serve a new revision, which
 empties the page's cache, so the run takes a few minutes.
@@ -11,6 +11,7 @@ import json
 import os
 import statistics
 import subprocess
+import sys
 import time
 
 from tests.e2e.harness import contracts
@@ -67,7 +68,8 @@ def main():
         run.connect_new_wallet()
         first = buy(run, "first")
         warm = [buy(run, f"warm-{i}") for i in range(WARM_ROUNDS)]
-        cold = [cold_buy(run, 2 + i, f"cold-{i}") for i in range(COLD_ROUNDS)]
+        cold_rounds = int(sys.argv[1]) if len(sys.argv) > 1 else COLD_ROUNDS
+        cold = [cold_buy(run, 2 + i, f"cold-{i}") for i in range(cold_rounds)]
         baseline = viem_baseline(run)
     warm_ms, viem_ms = statistics.median(warm), statistics.median(baseline)
     print(f"program, warm cache: median {warm_ms:.1f} ms over {len(warm)} ({', '.join(f'{x:.0f}' for x in warm)})")

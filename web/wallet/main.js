@@ -4,7 +4,7 @@ import { create_wallet_page } from './page.js';
 import { create_portfolio_loader } from './portfolio/load_portfolio.js';
 import { create_market_api } from './portfolio/market_api.js';
 import { create_profile_refresh } from './portfolio/profile_refresh.js';
-import { account_from_secret, parse_wallet_secret } from './account/vault.js';
+import { parse_wallet_secret } from './account/vault.js';
 import { create_wallet_ui, install_close_buttons, install_keyboard } from './ui/wallet_ui.js';
 
 const shell = window.__QUILL_SHELL__;
@@ -25,7 +25,7 @@ const page = create_wallet_page({
       invoke,
       page: logic,
       parse_wallet_secret,
-      account_from_secret,
+      account_of: logic.vault.account_of,
       market_domain: __QUILL_MARKET_HOST__,
       write_clipboard: (text) => navigator.clipboard.writeText(text),
       send_transaction: (request, review, epoch) =>

@@ -20,7 +20,7 @@ import { cancelled_error, is_page_error } from './base/errors.js';
 import { WalletProvider } from './provider.js';
 import { create_recovery_records } from './transactions/recovery_records.js';
 import { prepare_trade_review } from './trade/trade_step.js';
-import { account_from_secret, create_vault } from './account/vault.js';
+import { create_vault } from './account/vault.js';
 
 export const UNAVAILABLE_TITLE = 'Wallet unavailable';
 export const UNAVAILABLE_SUBTITLE = 'Unlock your system credential store, then reopen quillmarket.';
@@ -82,14 +82,14 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
     state.wallet_connected = await vault.read_active_marker();
     if (state.wallet_connected) {
       const secret = await vault.load_vault();
-      state.current_account = secret === null ? null : await account_from_secret(secret);
+      state.current_account = secret === null ? null : await vault.account_of(secret);
     }
     if (state.current_account === null) state.wallet_connected = false;
     await report_session();
   }
 
   async function connect_wallet(secret) {
-    state.current_account = await account_from_secret(secret);
+    state.current_account = await vault.account_of(secret);
     state.wallet_connected = true;
     await vault.write_active_marker(true);
     await report_session();
@@ -99,6 +99,7 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
   function forget_session() {
     state.wallet_connected = false;
     state.current_account = null;
+    vault.forget_account();
   }
 
   // The marker first: a disconnect that cannot be stored (a locked keyring) changes nothing, so

@@ -56,17 +56,8 @@ class TradeRun(WalletRun):
             self.cdn = started.enter_context(ManifestHost())
 
     def connect_new_wallet(self):
-        """Creates a wallet in the home dialog (Return, then Tab and Return on the backup once it can
-        connect), connects it and funds it; gives its address."""
-        self.send("connect", "eth_requestAccounts")
-        self.wait_for_screen(0)
-        self.wait_for_popover()
-        drawn, before = self.screens_drawn(), self.image()
-        self.keys("Return")
-        self.wait_for_screen(drawn, protected=True, since=before)
-        self.press_when_approvable("Tab", "Return")
-        self.address = self.outcome("connect")["value"][0]
-        self.wait_for_popover(shown=False)
+        """Creates and connects a wallet (create_wallet) and funds it; gives its address."""
+        self.address = self.create_wallet()
         self.chain.rpc("anvil_setBalance", [self.address, hex(10 * contracts.ETHER)])
         return self.address
 

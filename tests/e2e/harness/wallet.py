@@ -143,6 +143,21 @@ class WalletRun:
         if self.process.wait(timeout=60) != 0:
             raise AssertionError(f"the program quit with {self.process.returncode}: {self.process.stderr_text()}")
 
+    def create_wallet(self):
+        """Creates a wallet in the home dialog (Return, then Tab and Return on the backup once it can
+        connect) and connects it; gives its address."""
+        drawn = self.screens_drawn()
+        self.send("connect", "eth_requestAccounts")
+        self.wait_for_screen(drawn)
+        self.wait_for_popover()
+        drawn, before = self.screens_drawn(), self.image()
+        self.keys("Return")
+        self.wait_for_screen(drawn, protected=True, since=before)
+        self.press_when_approvable("Tab", "Return")
+        address = self.outcome("connect")["value"][0]
+        self.wait_for_popover(shown=False)
+        return address
+
     # The market page
 
     def send(self, tag, method, params=()):

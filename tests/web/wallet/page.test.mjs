@@ -350,6 +350,19 @@ test('session operations for the home dialog: connect, disconnect, remove', asyn
   );
 });
 
+test('the home dialog reuses the start-up\'s account until a lock or a removal', async () => {
+  for (const end of ['disconnect_wallet', 'remove_local_wallet']) {
+    const made = await started({ items: CONNECTED });
+    const { vault, state } = made.page;
+    const account = state.current_account;
+    const home_account = async () => vault.account_of(await vault.load_vault());
+    assert.equal(await home_account(), account, end);
+    await made.page[end]();
+    made.shell.store.set(VAULT_KEY, VAULT);
+    assert.notEqual(await home_account(), account, end);
+  }
+});
+
 test('a context read that finds a new epoch ends the open dialog', async () => {
   const made = await started();
   let cancelled = 0;

@@ -88,9 +88,29 @@ export function create_vault(invoke, { random_bytes = default_random_bytes } = {
   const { read_stored_value, write_stored_value, delete_stored_value } = create_storage(invoke);
   const enqueue_vault_op = create_op_queue();
 
+  // The account of the loaded secret, derived once and kept in memory only: a lock, a removal, or
+  // a read that finds no secret or another one drops it.
+  let kept = null;
+  const is_kept = (secret) => kept !== null && kept.kind === secret.kind && kept.value === secret.value;
+  const forget_account = () => {
+    kept = null;
+  };
+
+  function account_of(secret) {
+    if (!is_kept(secret)) kept = { kind: secret.kind, value: secret.value, account: account_from_secret(secret) };
+    return kept.account;
+  }
+
   async function load_vault() {
-    const text = await read_stored_value(vault_storage_key);
-    return text === null ? null : read_vault_record(text);
+    let secret = null;
+    try {
+      const text = await read_stored_value(vault_storage_key);
+      secret = text === null ? null : read_vault_record(text);
+      return secret;
+    } finally {
+      // Only a read that gives the kept secret again keeps its account.
+      if (secret === null || !is_kept(secret)) forget_account();
+    }
   }
 
   async function store_wallet_secret(secret) {
@@ -126,6 +146,8 @@ export function create_vault(invoke, { random_bytes = default_random_bytes } = {
 
   return {
     load_vault,
+    account_of,
+    forget_account,
     store_wallet_secret,
     create_wallet_secret,
     read_active_marker,

@@ -15,11 +15,13 @@ export function define_robinhood_chain(rpc_url) {
   });
 }
 
-// One retry, 15 s per attempt.
+// One retry, 15 s per attempt. Each POST from the page pays a connection of its own, so the reads
+// made in one turn of the event loop go out as one JSON-RPC batch; each read keeps its own answer,
+// error and retry.
 export function make_chain_client(chain) {
   return createPublicClient({
     chain,
-    transport: http(chain.rpcUrls.default.http[0], { retryCount: 1, timeout: 15_000 }),
+    transport: http(chain.rpcUrls.default.http[0], { retryCount: 1, timeout: 15_000, batch: true }),
   });
 }
 

@@ -110,25 +110,33 @@ async function code_matches(runtime, field, client, cache) {
   return true;
 }
 
-// True only when the buy or opening may be signed without a dialog; rejects when a chain read fails.
-export async function verify_trade(transaction, address, review, client, cache, runtimes) {
-  const { kind } = classify_trade(transaction, address, runtimes);
-  if ((kind !== 'open' && kind !== 'buy') || review?.title !== TITLE.confirm) return false;
-  const { to, value, data } = parse_transaction_request(transaction, address, ROBINHOOD_CHAIN_ID);
+// The chain reads that verify a buy or an opening: the five codes and, unless it is a sealed buy,
+// the entropy fee, all in one batch. The trade step starts them as the request comes, so that they
+// overlap the send's own reads; `verify_trade` takes their outcomes in its order.
+export function start_trade_reads(transaction, address, client, cache, runtimes) {
+  const { to, data } = parse_transaction_request(transaction, address, ROBINHOOD_CHAIN_ID);
   const runtime = market_of(runtimes, to);
-  if (!network_fee_within_cap(review)) return false;
-  const { functionName, args } = decode_trade_data(data);
-  // Each read from the page is a connection of its own, so the fee is read beside the codes; a
-  // failed fee read counts only once the codes have matched.
-  const fee_read =
-    functionName === 'buySealed'
+  const fee =
+    decode_trade_data(data).functionName === 'buySealed'
       ? null
       : client.readContract({ address: runtime.entropy, abi: entropy_fee_abi, functionName: 'fee' });
-  fee_read?.catch(() => {});
-  const matches = await Promise.all(CODE_CONTRACTS.map((field) => code_matches(runtime, field, client, cache)));
-  if (matches.includes(false)) return false;
+  const codes = Promise.all(CODE_CONTRACTS.map((field) => code_matches(runtime, field, client, cache)));
+  // A read left unawaited behind an earlier refusal is not an unhandled rejection.
+  for (const read of [codes, fee]) read?.catch(() => {});
+  return { codes, fee };
+}
+
+// True only when the buy or opening may be signed without a dialog; rejects when a chain read of
+// `reads` (start_trade_reads) fails. A failed fee read counts only once the codes have matched.
+export async function verify_trade(transaction, address, review, reads, runtimes) {
+  const { kind } = classify_trade(transaction, address, runtimes);
+  if ((kind !== 'open' && kind !== 'buy') || review?.title !== TITLE.confirm) return false;
+  const { value, data } = parse_transaction_request(transaction, address, ROBINHOOD_CHAIN_ID);
+  if (!network_fee_within_cap(review)) return false;
+  const { functionName, args } = decode_trade_data(data);
+  if ((await reads.codes).includes(false)) return false;
   if (functionName === 'buySealed') return value === args[2];
-  const fee = await fee_read;
+  const fee = await reads.fee;
   if (fee > auto_approve_fee_cap) return false;
   return functionName === 'buyAndOpen' ? value === args[2] + fee : value === fee;
 }

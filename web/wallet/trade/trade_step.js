@@ -3,7 +3,7 @@
 // refused; a sale is confirmed as a sale; anything else gets the normal review.
 import { NO_CONTRACTS } from './contracts.js';
 import { cancelled_error, page_error } from '../base/errors.js';
-import { classify_trade, verify_trade } from './market_trades.js';
+import { classify_trade, start_trade_reads, verify_trade } from './market_trades.js';
 import { LABEL, TITLE, eth_text } from '../reviews/vocabulary.js';
 
 export const UNVERIFIED_TRADE_MESSAGE = 'This trade could not be verified. Refresh the market and try again.';
@@ -46,18 +46,17 @@ export async function prepare_trade_review({
   const contracts = await approvals.refresh_wallet_contracts().catch(() => NO_CONTRACTS);
   const trade = classify_trade(transaction, account.address, contracts.runtimes);
   if (trade.kind === 'invalid') throw unverified_trade();
+  const reads =
+    trade.kind === 'open' || trade.kind === 'buy'
+      ? start_trade_reads(transaction, account.address, chain_client, approvals.code_hash_cache, contracts.runtimes)
+      : null;
 
   return async function trade_review(review) {
     if (review.title !== TITLE.confirm || trade.kind === 'other') return review_request(review, epoch);
     if (trade.kind === 'sell') return review_request(sale_review(review, trade, account.address), epoch);
-    const verified = await verify_trade(
-      transaction,
-      account.address,
-      review,
-      chain_client,
-      approvals.code_hash_cache,
-      contracts.runtimes,
-    ).catch(() => false);
+    const verified = await verify_trade(transaction, account.address, review, reads, contracts.runtimes).catch(
+      () => false,
+    );
     const latest = await approvals.refresh_wallet_contracts();
     const context = await refresh_context();
     if (context.epoch !== epoch || !context.active || current_account()?.address !== account.address)

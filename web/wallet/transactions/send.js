@@ -106,9 +106,9 @@ async function reconcile_stored(request, transfer, intent, stored) {
   }
 }
 
-// The gas estimate, fees, balance and nonce are independent reads: they are made at once, since
-// each POST costs the page a connection of its own, and the caller awaits them in this order so
-// that the first failure in that order is the one answered.
+// The gas estimate, fees, balance and nonce are independent reads: they are made at once, so they
+// go out as one batch, and the caller awaits them in this order so that the first failure in that
+// order is the one answered.
 function read_before_review(client, address, transfer, replacing) {
   const reads = {
     estimate: read_quantity(client, 'eth_estimateGas', [

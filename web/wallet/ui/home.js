@@ -11,7 +11,7 @@ export const FUND_STEPS = ['COPY YOUR ADDRESS', 'SEND ETH ON ROBINHOOD CHAIN', '
 // open_wallet() resolves with the connected account's address, or rejects with the cancelled
 // error when the dialog is closed, locked or times out.
 export function create_open_wallet(deps) {
-  const { kit, state, run_modal, invoke, page, account_from_secret } = deps;
+  const { kit, state, run_modal, invoke, page, account_of } = deps;
   const { refresh_profile, write_clipboard } = deps;
 
   return function open_wallet() {
@@ -110,7 +110,7 @@ export function create_open_wallet(deps) {
           const secret = await page.vault.load_vault();
           await check_context();
           if (secret === null) return show_no_wallet();
-          const { address } = await account_from_secret(secret);
+          const { address } = await account_of(secret);
           if (!state.wallet_connected) return show_not_connected(secret, address);
           show_profile(secret, address);
         } catch (error) {

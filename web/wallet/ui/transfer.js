@@ -9,7 +9,7 @@ import { transfer_request } from './transfer_form.js';
 // provider with review as its review step, bound to the epoch, and resolves with the hash;
 // acknowledge_transfer(hash, request, epoch) settles the hash's recovery record as the market
 // page does for its own.
-export function create_transfer_screens({ kit, state, account_from_secret, send_transaction, acknowledge_transfer }) {
+export function create_transfer_screens({ kit, state, account_of, send_transaction, acknowledge_transfer }) {
   function labelled_input(section, id, label, attributes) {
     const caption = kit.make_text_element('label', label);
     caption.htmlFor = id;
@@ -91,7 +91,7 @@ export function create_transfer_screens({ kit, state, account_from_secret, send_
       await check();
       // The transfer belongs to the session the user started it in.
       const epoch = state.current_epoch;
-      const { address } = await account_from_secret(secret);
+      const { address } = await account_of(secret);
       const request = transfer_request(destination.value, amount.value, address);
       // "Back" on the review is the user's own cancel: the fresh form it draws shows nothing.
       // Every other failure is shown, a session that changed meanwhile too.

@@ -8,7 +8,8 @@
 //                              refresh_context(), connect_wallet(secret), disconnect_wallet()
 //                              (the lock: session cleared, marker "0", session reported) and
 //                              remove_local_wallet() (remove_wallet, session cleared and reported)
-//   parse_wallet_secret(text), account_from_secret(secret)   the vault's pure operations
+//   parse_wallet_secret(text)  the vault's parse of a typed secret
+//   account_of(secret)         the secret's account, which the vault keeps while it is loaded
 //   market_domain              shown after "Requested by "
 //   write_clipboard(text)      writes an address or a hash to the clipboard
 //   send_transaction(request, review, epoch)   eth_sendTransaction through the wallet provider

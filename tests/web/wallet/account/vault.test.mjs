@@ -79,6 +79,42 @@ test('a phrase of every length gives the account viem derives from it', async ()
   }
 });
 
+test('the loaded secret\'s account is derived once; a lock, a removal or another secret drops it', async () => {
+  const phrase = JSON.stringify({ kind: 'mnemonic', value: PHRASE });
+  const key = JSON.stringify({ kind: 'privateKey', value: PRIVATE_KEY });
+  const cases = [
+    ['a lock', (vault) => vault.forget_account()],
+    ['a removal and the same phrase imported again', async (vault) => {
+      await vault.remove_wallet();
+      await vault.store_wallet_secret({ kind: 'mnemonic', value: PHRASE });
+    }],
+    ['the key of the same address stored instead', (vault, shell) => shell.store.set(VAULT_KEY, key)],
+    ['a read that finds no wallet, then the same one again', async (vault, shell) => {
+      shell.store.delete(VAULT_KEY);
+      assert.equal(await vault.load_vault(), null);
+      shell.store.set(VAULT_KEY, phrase);
+    }],
+    ['a damaged record read, then the sound one again', async (vault, shell) => {
+      shell.store.set(VAULT_KEY, '{}');
+      await assert.rejects(vault.load_vault(), { message: DAMAGED });
+      shell.store.set(VAULT_KEY, phrase);
+    }],
+  ];
+  for (const [name, change] of cases) {
+    const shell = memory_shell({ items: { [VAULT_KEY]: phrase } });
+    const vault = create_vault(shell.invoke);
+    const loaded = async () => vault.account_of(await vault.load_vault());
+    const first = await loaded();
+    assert.equal(await loaded(), first, name);
+    assert.equal(await vault.account_of({ kind: 'mnemonic', value: PHRASE }), first, name);
+    await change(vault, shell);
+    const after = await loaded();
+    assert.notEqual(after, first, name);
+    assert.equal(after.address, ADDRESS, name);
+    assert.equal(await loaded(), after, name);
+  }
+});
+
 test('load_vault gives null without a record and the normalised secret of a sound one', async () => {
   assert.equal(await create_vault(memory_shell().invoke).load_vault(), null);
   const record = JSON.stringify({ kind: 'mnemonic', value: PHRASE.toUpperCase(), note: 'kept' });

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { verify_trade } from '../../../../web/wallet/trade/market_trades.js';
+import { start_trade_reads, verify_trade } from '../../../../web/wallet/trade/market_trades.js';
 import { ADDRESS, viem } from '../support.mjs';
 import {
   FEE_CAP,
@@ -18,8 +18,9 @@ import {
 const chain = trade_chain();
 
 const PRICE = 4n * 10n ** 15n;
-const verify = (transaction, runtimes, { review = confirm_review(), cache = new Set() } = {}) =>
-  verify_trade(transaction, ADDRESS, review, chain.client, cache, runtimes);
+const verify_with = (client, transaction, runtimes, { review = confirm_review(), cache = new Set() } = {}) =>
+  verify_trade(transaction, ADDRESS, review, start_trade_reads(transaction, ADDRESS, client, cache, runtimes), runtimes);
+const verify = (...args) => verify_with(chain.client, ...args);
 
 test('verified buys and openings, and the value, fee and review each must hold', async () => {
   const runtime = await place_runtime(chain.client, 1, { fee: FEE_CAP });
@@ -108,5 +109,5 @@ test('a failed chain read rejects', async () => {
   const runtime = await place_runtime(chain.client, 9);
   const closed = chain_client_of({ url: 'http://127.0.0.1:9' });
   const buy = trades.buySealed(runtime, PRICE);
-  await assert.rejects(verify_trade(buy, ADDRESS, confirm_review(), closed, new Set(), [runtime]));
+  await assert.rejects(verify_with(closed, buy, [runtime]));
 });

@@ -1,7 +1,9 @@
-// A JSON-RPC front on loopback before anvil: it forwards every call and logs the raw
-// transactions sent. `before_call(method)` is awaited before each call is forwarded and
-// `answer_call(method, text)` replaces anvil's answer. For eth_sendRawTransaction, `on_send(raw)`
-// runs once anvil has answered it and `lose_send_answer` cuts the connection instead of answering.
+// A JSON-RPC front on loopback before anvil: it forwards every POST and logs the raw
+// transactions sent and the methods of each POST (`posts`, a batch's in its order).
+// `before_call(method)` is awaited before each call is forwarded and `answer_call(method, text)`
+// replaces anvil's answer to one call (in a batch, the answer keeps the call's id). For
+// eth_sendRawTransaction, `on_send(raw)` runs once anvil has answered it and `lose_send_answer`
+// cuts the connection instead of answering.
 import { createServer } from 'node:http';
 import { after, afterEach, before, beforeEach } from 'node:test';
 
@@ -9,13 +11,21 @@ import { ADDRESS, start_anvil, test_provider, viem } from '../support.mjs';
 
 export const RECORD_KEY = `quillmarket.broadcast.v1.4663.${ADDRESS.toLowerCase()}`;
 
+const FRESH = () => ({ sent: [], posts: [], before_call: null, on_send: null, lose_send_answer: false, answer_call: null });
+
+function batch_answer(front, calls, text) {
+  const answers = new Map(JSON.parse(text).map((answer) => [answer.id, answer]));
+  return JSON.stringify(
+    calls.map((call) => {
+      const answer = JSON.stringify(answers.get(call.id));
+      return { ...JSON.parse(front.answer_call(call.method, answer)), id: call.id };
+    }),
+  );
+}
+
 export async function start_chain_front(anvil_url) {
   const front = {
-    sent: [],
-    before_call: null,
-    on_send: null,
-    lose_send_answer: false,
-    answer_call: null,
+    ...FRESH(),
     url: '',
     close: () =>
       new Promise((resolve) => {
@@ -27,19 +37,22 @@ export async function start_chain_front(anvil_url) {
     const chunks = [];
     for await (const chunk of request) chunks.push(chunk);
     const body = Buffer.concat(chunks).toString();
-    const call = JSON.parse(body);
-    const sending = call.method === 'eth_sendRawTransaction';
-    await front.before_call?.(call.method);
+    const parsed = JSON.parse(body);
+    const batch = Array.isArray(parsed);
+    const calls = batch ? parsed : [parsed];
+    front.posts.push(calls.map((call) => call.method));
+    await Promise.all(calls.map((call) => front.before_call?.(call.method)));
     const answer = await fetch(anvil_url, { method: 'POST', headers: { 'content-type': 'application/json' }, body });
     let text = await answer.text();
-    if (front.answer_call) text = front.answer_call(call.method, text);
-    if (sending) {
-      front.sent.push(call.params[0]);
-      front.on_send?.(call.params[0]);
-      if (front.lose_send_answer) {
-        request.socket.destroy();
-        return;
-      }
+    if (front.answer_call) text = batch ? batch_answer(front, calls, text) : front.answer_call(parsed.method, text);
+    const sends = calls.filter((call) => call.method === 'eth_sendRawTransaction');
+    for (const send of sends) {
+      front.sent.push(send.params[0]);
+      front.on_send?.(send.params[0]);
+    }
+    if (sends.length > 0 && front.lose_send_answer) {
+      request.socket.destroy();
+      return;
     }
     response.writeHead(answer.status, { 'content-type': 'application/json' }).end(text);
   });
@@ -80,7 +93,7 @@ export function chain_fixture() {
   });
   beforeEach(async () => {
     fixture.snapshot = await fixture.test.snapshot();
-    Object.assign(fixture.front, { sent: [], before_call: null, on_send: null, lose_send_answer: false, answer_call: null });
+    Object.assign(fixture.front, FRESH());
   });
   afterEach(() => fixture.restore());
   return fixture;

@@ -43,7 +43,7 @@ test('a transfer is bound to the epoch current when the user started it', async 
   const { show_transfer } = create_transfer_screens({
     kit,
     state,
-    account_from_secret: test_account,
+    account_of: test_account,
     send_transaction: async (request, review, epoch) => {
       sent.push(epoch);
       return `0x${'00'.repeat(32)}`;
@@ -66,7 +66,7 @@ function transfer_screens(send_transaction, acknowledge = async () => null) {
   const { show_transfer } = create_transfer_screens({
     kit,
     state,
-    account_from_secret: test_account,
+    account_of: test_account,
     send_transaction,
     acknowledge_transfer: (hash, request, epoch) => {
       acknowledged.push({ hash, account: request.from, chainId: request.chainId, epoch });
@@ -140,7 +140,7 @@ test('a hash the screen could not show is not acknowledged', async () => {
   const { show_transfer } = create_transfer_screens({
     kit,
     state: { current_epoch: 0, cancel_transfer_review: null },
-    account_from_secret: test_account,
+    account_of: test_account,
     send_transaction: async () => HASH,
     acknowledge_transfer: async (hash) => acknowledged.push(hash),
   });
