@@ -131,7 +131,7 @@ class Profile(unittest.TestCase):
 
     def quotes(self):
         """The pool calls the chain has seen (quoteSell's selector)."""
-        return [body for _, _, body in self.run_.chain.bodies if QUOTE_SELL.encode() in body]
+        return [call for call in self.run_.chain.calls() if QUOTE_SELL in json.dumps(call)]
 
     def batches(self):
         return sum(1 for _, path in self.api.requests if "/markets/batch" in path)
@@ -176,7 +176,7 @@ class Profile(unittest.TestCase):
             self.assertFalse(any("retired-1" in path for path in requests), requests)
             self.assertEqual(len(self.quotes()), 1)
             # quoteSell(token, 2 packs at 100,000 tokens of 18 decimals) on the manifest's pool.
-            call = json.loads(self.quotes()[0])["params"][0]
+            call = self.quotes()[0]["params"][0]
             self.assertEqual(call["to"], contracts.address("pool"))
             self.assertEqual(call["data"], QUOTE_SELL + TOKEN[2:].rjust(64, "0") + f"{2 * 10 ** 23:064x}")
             run.shot("tab-wallet")

@@ -150,9 +150,13 @@ class Chain:
         self.mine()
         return spent
 
+    def calls(self):
+        """Every JSON-RPC call the front has seen, each call of a batch on its own, in order."""
+        return list(_calls(self.bodies))
+
     def raw_sends(self):
         """The signed transactions sent through the front (eth_sendRawTransaction), in order."""
-        return [call["params"][0] for call in _calls(self.bodies) if call.get("method") == "eth_sendRawTransaction"]
+        return [call["params"][0] for call in self.calls() if call.get("method") == "eth_sendRawTransaction"]
 
     # Faults of the front
 
