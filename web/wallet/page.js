@@ -33,8 +33,6 @@ function failure_of(reason) {
   };
 }
 
-// `shell`: invoke(command, args) and channel(callback). `rpc_url`: the chain's endpoint.
-// `now`: the clock of the provider's session limit.
 // `shell`: invoke(command, args) and channel(callback). `session`: the page's session.
 // `screens`: the page's screens (see above). `chain` and `chain_client`: the chain and its read
 // client. `now`: the clock of the provider's session limit.
@@ -55,11 +53,16 @@ export function create_wallet_page({ shell, session, screens, chain, chain_clien
     { now, records: create_recovery_records(invoke) },
   );
 
+  // The home dialog's Transfer screen sends through this provider, bound to the epoch it gives.
   const transfers = {
-    send_transaction: (request, review, epoch) =>
-      provider.request('eth_sendTransaction', [request], review, epoch),
+    send_transaction: (request, review, epoch) => provider.request('eth_sendTransaction', [request], review, epoch),
     acknowledge_transfer: (hash, request, epoch) =>
-      provider.request('quill_transactionSaved', [{ hash, account: request.from, chainId: request.chainId }], undefined, epoch),
+      provider.request(
+        'quill_transactionSaved',
+        [{ hash, account: request.from, chainId: request.chainId }],
+        undefined,
+        epoch,
+      ),
   };
 
   function open_wallet() {

@@ -5,7 +5,8 @@ import { page_error } from '../base/errors.js';
 const REMOVE_WORD = 'REMOVE';
 
 // dialog: check_context, connect_step(secret) and show_home of the open home dialog.
-export function create_account_screens({ kit, window_calls, session, vault, parse_wallet_secret, write_clipboard }, dialog) {
+export function create_account_screens(deps, dialog) {
+  const { kit, window_calls, session, vault, parse_wallet_secret, write_clipboard } = deps;
   // The recovery phrase or key is shown or typed only with content protection on.
   const protect = () => window_calls.set_protection(true).catch(() => {});
 

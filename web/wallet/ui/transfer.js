@@ -10,7 +10,9 @@ import { transfer_request } from './transfer_form.js';
 // acknowledge_transfer(hash, request, epoch) settles the hash's recovery record as the market
 // page does for its own. session gives the epoch; hold_step is the dialog runner's (modal.js),
 // so that the review ends with its dialog.
-export function create_transfer_screens({ kit, session, hold_step, account_of, send_transaction, acknowledge_transfer }) {
+export function create_transfer_screens(deps) {
+  const { kit, session, hold_step, account_of, send_transaction, acknowledge_transfer } = deps;
+
   function labelled_input(section, id, label, attributes) {
     const caption = kit.make_text_element('label', label);
     caption.htmlFor = id;
