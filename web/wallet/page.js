@@ -1,26 +1,22 @@
-// The wallet page's logic: start-up, the session and the request channel. No DOM here.
+// The wallet page's logic: start-up and the request channel. No DOM here.
 //
-// The screens plug in through `ui(page)`, called once while the page is made; it returns
-//   open_wallet()                the home dialog (eth_requestAccounts, quill_openWallet): resolves
+// The page is made over the session (account/session.js) and the screens, both made first:
+//   open_wallet(transfers)       the home dialog (eth_requestAccounts, quill_openWallet): resolves
 //                                with the connected address, rejects with cancelled_error;
-//   review_request(record)       the approval dialog for a ReviewRequest {title, rows, detail}:
+//                                `transfers` holds send_transaction and acknowledge_transfer, the
+//                                Transfer screen's calls through this page's provider;
+//   review_request(record, epoch)  the approval dialog for a ReviewRequest {title, rows, detail}:
 //                                resolves on approval, rejects with cancelled_error;
-//   show_screen(title, subtitle) replaces the content (also used for "Wallet unavailable").
-// The dialog runner keeps `page.state.cancel_modal` set to a function that ends the open dialog
-// with cancelled_error while one is open (Escape, the scrim and the close button call it too);
-// the page calls it on a "cancel" message and whenever a context read finds a new epoch.
-// For its screens the UI uses page.state (current_epoch, market_active, current_account,
-// wallet_connected), page.vault, page.provider, page.chain_client, refresh_context,
-// report_session, connect_wallet, disconnect_wallet (lock), remove_local_wallet and
-// refresh_wallet_contracts (the approved contracts, with page.approvals' code-hash cache).
+//   show_screen(title, subtitle) replaces the content (also used for "Wallet unavailable");
+//   cancel_dialog()              ends the open dialog with cancelled_error, if one is open.
+// A "cancel" and a context read that finds a new epoch reach the open dialog as the session's
+// epoch change, which the screens' dialog runner hears.
 import { page_class_of } from './base/wallet_methods.js';
-import { define_robinhood_chain, make_chain_client } from './base/chain.js';
 import { create_contract_approvals, load_wallet_contracts } from './trade/contracts.js';
 import { cancelled_error, is_page_error } from './base/errors.js';
 import { WalletProvider } from './provider.js';
 import { create_recovery_records } from './transactions/recovery_records.js';
 import { prepare_trade_review } from './trade/trade_step.js';
-import { create_vault } from './account/vault.js';
 
 export const UNAVAILABLE_TITLE = 'Wallet unavailable';
 export const UNAVAILABLE_SUBTITLE = 'Unlock your system credential store, then reopen quillmarket.';
@@ -37,111 +33,55 @@ function failure_of(reason) {
   };
 }
 
-// `shell`: invoke(command, args) and channel(callback). `rpc_url`: the chain's endpoint.
-// `now`: the clock of the provider's session limit.
-export function create_wallet_page({ shell, rpc_url, ui, now }) {
+// `shell`: invoke(command, args) and channel(callback). `session`: the page's session.
+// `screens`: the page's screens (see above). `chain` and `chain_client`: the chain and its read
+// client. `now`: the clock of the provider's session limit.
+export function create_wallet_page({ shell, session, screens, chain, chain_client, now }) {
   const invoke = (command, args = {}) => shell.invoke(command, args);
-  const state = {
-    current_epoch: 0,
-    market_active: true,
-    current_account: null,
-    wallet_connected: false,
-    cancel_modal: null,
-  };
-  const robinhood_chain = define_robinhood_chain(rpc_url);
-  const chain_client = make_chain_client(robinhood_chain);
-  const vault = create_vault(invoke);
   const approvals = create_contract_approvals(invoke, now);
-  let screens;
-
-  const cancel_open_dialog = () => state.cancel_modal?.();
-
-  // A read answered before a "cancel" can arrive after it: the epoch only moves forward.
-  async function refresh_context() {
-    const context = await invoke('wallet_context');
-    if (context.epoch > state.current_epoch) {
-      state.current_epoch = context.epoch;
-      cancel_open_dialog();
-    }
-    state.market_active = context.active;
-    return context;
-  }
-
-  const report_session = () =>
-    invoke('wallet_session', {
-      address: state.current_account?.address ?? null,
-      connected: state.wallet_connected,
-    });
-
-  async function connected_account() {
-    await refresh_context();
-    return state.wallet_connected ? state.current_account : null;
-  }
-
-  async function restore_session() {
-    state.wallet_connected = await vault.read_active_marker();
-    if (state.wallet_connected) {
-      const secret = await vault.load_vault();
-      state.current_account = secret === null ? null : await vault.account_of(secret);
-    }
-    if (state.current_account === null) state.wallet_connected = false;
-    await report_session();
-  }
-
-  async function connect_wallet(secret) {
-    state.current_account = await vault.account_of(secret);
-    state.wallet_connected = true;
-    await vault.write_active_marker(true);
-    await report_session();
-    return state.current_account.address;
-  }
-
-  function forget_session() {
-    state.wallet_connected = false;
-    state.current_account = null;
-    vault.forget_account();
-  }
-
-  // The marker first: a disconnect that cannot be stored (a locked keyring) changes nothing, so
-  // the page, the market and the next start still agree that the wallet is connected.
-  async function disconnect_wallet() {
-    await vault.write_active_marker(false);
-    forget_session();
-    await report_session();
-  }
-
-  async function remove_local_wallet() {
-    await vault.remove_wallet();
-    forget_session();
-    await report_session();
-  }
 
   const provider = new WalletProvider(
-    [robinhood_chain],
+    [chain],
     {
-      account: connected_account,
-      connect: () => screens.open_wallet(),
+      account: session.connected_account,
+      connect: () => open_wallet(),
       review: (record, epoch) => screens.review_request(record, epoch),
-      active: () => state.market_active,
-      revision: () => state.current_epoch,
+      active: () => session.market_active,
+      revision: () => session.current_epoch,
       changed: () => {},
     },
     { now, records: create_recovery_records(invoke) },
   );
 
+  // The home dialog's Transfer screen sends through this provider, bound to the epoch it gives.
+  const transfers = {
+    send_transaction: (request, review, epoch) => provider.request('eth_sendTransaction', [request], review, epoch),
+    acknowledge_transfer: (hash, request, epoch) =>
+      provider.request(
+        'quill_transactionSaved',
+        [{ hash, account: request.from, chainId: request.chainId }],
+        undefined,
+        epoch,
+      ),
+  };
+
+  function open_wallet() {
+    return screens.open_wallet(transfers);
+  }
+
   async function run_request(message) {
-    const context = await refresh_context();
+    const context = await session.refresh();
     // A newer context, or a "cancel" that came during the read, has moved the epoch on.
-    if (state.current_epoch !== message.epoch || !context.active) throw cancelled_error();
+    if (session.current_epoch !== message.epoch || !context.active) throw cancelled_error();
     const page_class = page_class_of(message.method);
-    if (page_class === 'open_wallet') return screens.open_wallet();
+    if (page_class === 'open_wallet') return open_wallet();
     if (page_class === 'disconnect') {
-      await disconnect_wallet();
+      await session.disconnect();
       return null;
     }
     // Bound to the message's epoch: a cancel that comes while the contracts load must end it.
     const { method, params, epoch } = message;
-    const account = state.current_account;
+    const account = session.current_account;
     if (page_class !== 'send' || account === null) return provider.request(method, params, undefined, epoch);
     const trade_review = await prepare_trade_review({
       transaction: params[0],
@@ -150,8 +90,8 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
       approvals,
       chain_client,
       review_request: screens.review_request,
-      refresh_context,
-      current_account: () => state.current_account,
+      refresh_context: session.refresh,
+      current_account: () => session.current_account,
     });
     return provider.request(method, params, trade_review, epoch);
   }
@@ -165,23 +105,23 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
       try {
         await invoke('wallet_result', { id, epoch, result: null, failure: failure_of(reason) });
       } catch {
-        cancel_open_dialog();
+        screens.cancel_dialog();
       }
     }
     try {
       await invoke('wallet_finished', { id });
     } catch {
-      cancel_open_dialog();
+      screens.cancel_dialog();
     }
   }
 
   // Each request runs as a task of its own; the returned promise ends with it.
   function handle_wallet_message(message) {
-    state.current_epoch = message.epoch;
     if (message.method === 'cancel') {
-      cancel_open_dialog();
+      session.cancel(message.epoch);
       return Promise.resolve();
     }
+    session.enter_epoch(message.epoch);
     return answer_request(message);
   }
 
@@ -192,9 +132,7 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
     // Warms the shell's manifest cache while the page starts.
     load_wallet_contracts(invoke, now).catch(() => {});
     try {
-      const context = await invoke('wallet_context');
-      state.current_epoch = context.epoch;
-      await restore_session();
+      await session.restore();
       await invoke('wallet_ready', { channel });
     } catch {
       screens.show_screen(UNAVAILABLE_TITLE, UNAVAILABLE_SUBTITLE);
@@ -202,23 +140,5 @@ export function create_wallet_page({ shell, rpc_url, ui, now }) {
     }
   }
 
-  const page = {
-    state,
-    vault,
-    approvals,
-    refresh_wallet_contracts: approvals.refresh_wallet_contracts,
-    provider,
-    robinhood_chain,
-    chain_client,
-    refresh_context,
-    report_session,
-    connected_account,
-    connect_wallet,
-    disconnect_wallet,
-    remove_local_wallet,
-    handle_wallet_message,
-    start,
-  };
-  screens = ui(page);
-  return page;
+  return { handle_wallet_message, start };
 }

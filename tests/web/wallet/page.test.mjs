@@ -2,8 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { cancelled_error, page_error } from '../../../web/wallet/base/errors.js';
-import { create_wallet_page } from '../../../web/wallet/page.js';
-import { ADDRESS, MARKER_KEY, PHRASE, VAULT_KEY, deferred, memory_shell, settle, viem } from './support.mjs';
+import { ADDRESS, MARKER_KEY, PHRASE, VAULT_KEY, deferred, memory_shell, page_over, settle, viem } from './support.mjs';
 
 const VAULT = JSON.stringify({ kind: 'mnemonic', value: PHRASE });
 const CONNECTED = { [VAULT_KEY]: VAULT, [MARKER_KEY]: '1' };
@@ -13,24 +12,24 @@ const refuse = (reason) => () => {
 };
 
 // A page over the in-memory shell; the screens record what they were asked and answer through
-// `screens.open_wallet` / `screens.review_request`, which a test may replace.
+// `screens.open_wallet` / `screens.review_request`, which a test may replace. Its open dialog,
+// `screens.cancel_dialog`, ends on the session's epoch change as the dialog runner's does.
 function make_page({ items = {}, overrides = {} } = {}) {
   const shell = memory_shell({ items, overrides });
   const screens = {
     shown: [],
     open_wallet: async () => ADDRESS,
     review_request: async () => {},
+    cancel_dialog: () => {},
   };
-  const page = create_wallet_page({
-    shell,
-    rpc_url: 'http://127.0.0.1:9',
-    ui: () => ({
-      open_wallet: () => screens.open_wallet(),
-      review_request: (record) => screens.review_request(record),
-      show_screen: (title, subtitle) => screens.shown.push([title, subtitle]),
-    }),
+  const { page, session } = page_over(shell, {
+    open_wallet: () => screens.open_wallet(),
+    review_request: (record) => screens.review_request(record),
+    show_screen: (title, subtitle) => screens.shown.push([title, subtitle]),
+    cancel_dialog: () => screens.cancel_dialog(),
   });
-  return { page, shell, screens };
+  session.on_epoch_change(() => screens.cancel_dialog());
+  return { page, session, shell, screens };
 }
 
 async function started(options) {
@@ -53,7 +52,7 @@ async function answer_of(made, message) {
 }
 
 test('start-up: warm contracts load, context, session from marker and vault, then registration', async () => {
-  const { page, shell } = make_page({ items: CONNECTED });
+  const { page, session, shell } = make_page({ items: CONNECTED });
   shell.context.epoch = 5;
   await page.start();
   assert.deepEqual(
@@ -68,8 +67,8 @@ test('start-up: warm contracts load, context, session from marker and vault, the
     ],
   );
   assert.equal(JSON.stringify(shell.calls.at(-1).args), '{"channel":"__CHANNEL__:1"}');
-  assert.equal(page.state.current_epoch, 5);
-  assert.equal(page.state.current_account.address, ADDRESS);
+  assert.equal(session.current_epoch, 5);
+  assert.equal(session.current_account.address, ADDRESS);
 });
 
 test('start-up ignores the contracts load, whether it fails or never answers', async () => {
@@ -88,7 +87,7 @@ test('start-up without a connected wallet reports no account', async () => {
     ['nothing stored', {}, 0],
   ];
   for (const [name, items, vault_reads] of cases) {
-    const { page, shell } = make_page({ items });
+    const { page, session, shell } = make_page({ items });
     await page.start();
     assert.deepEqual(
       shell.named('wallet_session').map(({ args }) => args),
@@ -97,7 +96,7 @@ test('start-up without a connected wallet reports no account', async () => {
     );
     assert.equal(shell.named('storage_get').filter(({ args }) => args.key === VAULT_KEY).length, vault_reads, name);
     assert.equal(shell.named('wallet_ready').length, 1, name);
-    assert.equal(page.state.wallet_connected, false, name);
+    assert.equal(session.wallet_connected, false, name);
   }
 });
 
@@ -136,10 +135,10 @@ test('any failed start-up step shows "Wallet unavailable", makes the page visibl
 test('a cancel message adopts its epoch and ends the open dialog; nothing is answered', async () => {
   const made = await started();
   await made.page.handle_wallet_message({ id: 0, epoch: 3, method: 'cancel', params: [] });
-  assert.equal(made.page.state.current_epoch, 3);
+  assert.equal(made.session.current_epoch, 3);
   assert.deepEqual(made.shell.calls, []);
   let cancelled = 0;
-  made.page.state.cancel_modal = () => (cancelled += 1);
+  made.screens.cancel_dialog = () => (cancelled += 1);
   await made.page.handle_wallet_message({ id: 0, epoch: 4, method: 'cancel', params: [] });
   assert.equal(cancelled, 1);
   assert.deepEqual(made.shell.calls, []);
@@ -148,7 +147,7 @@ test('a cancel message adopts its epoch and ends the open dialog; nothing is ans
 test('a request of an older epoch or from an inactive market is cancelled', async () => {
   const made = await started({ items: CONNECTED });
   let cancelled = 0;
-  made.page.state.cancel_modal = () => (cancelled += 1);
+  made.screens.cancel_dialog = () => (cancelled += 1);
   made.shell.context.epoch = 2;
   const stale = await answer_of(made, request(7, 'eth_accounts', [], 1));
   assert.deepEqual(stale, {
@@ -158,14 +157,14 @@ test('a request of an older epoch or from an inactive market is cancelled', asyn
     failure: { code: 4001, message: 'Wallet request cancelled.' },
   });
   assert.equal(cancelled, 1);
-  assert.equal(made.page.state.current_epoch, 2);
+  assert.equal(made.session.current_epoch, 2);
   made.shell.context.active = false;
   for (const method of ['eth_accounts', 'quill_openWallet', 'quill_disconnect']) {
     const answer = await answer_of(made, request(8, method, [], 2));
     assert.deepEqual(answer.failure, { code: 4001, message: 'Wallet request cancelled.' }, method);
   }
   assert.equal(made.shell.store.get(MARKER_KEY), '1');
-  assert.equal(made.page.state.wallet_connected, true);
+  assert.equal(made.session.wallet_connected, true);
 });
 
 test('requests arrive through the registered channel and are answered, then finished', async () => {
@@ -316,64 +315,11 @@ test('when answering or finishing fails, the open dialog is cancelled and wallet
     const overrides = Object.fromEntries(failing.map((command) => [command, refuse('no channel')]));
     const made = await started({ overrides });
     let cancelled = 0;
-    made.page.state.cancel_modal = () => (cancelled += 1);
+    made.screens.cancel_dialog = () => (cancelled += 1);
     await made.page.handle_wallet_message(request(1, 'quill_openWallet'));
     assert.equal(made.shell.calls.at(-1).command, 'wallet_finished', failing.join());
     assert.equal(cancelled, failing.length, failing.join());
   }
-});
-
-test('session operations for the home dialog: connect, disconnect, remove', async () => {
-  const made = await started();
-  assert.equal(await made.page.connect_wallet({ kind: 'mnemonic', value: PHRASE }), ADDRESS);
-  assert.equal(made.shell.store.get(MARKER_KEY), '1');
-  assert.equal((await made.page.connected_account()).address, ADDRESS);
-  made.page.state.wallet_connected = false;
-  assert.equal(await made.page.connected_account(), null);
-  made.page.state.wallet_connected = true;
-  await made.page.disconnect_wallet();
-  assert.equal(made.shell.store.get(MARKER_KEY), '0');
-  assert.equal(await made.page.connected_account(), null);
-  await made.page.vault.store_wallet_secret({ kind: 'mnemonic', value: PHRASE });
-  await made.page.connect_wallet({ kind: 'mnemonic', value: PHRASE });
-  await made.page.remove_local_wallet();
-  assert.equal(made.shell.store.has(VAULT_KEY), false);
-  assert.equal(made.shell.store.get(MARKER_KEY), '0');
-  assert.deepEqual(
-    made.shell.named('wallet_session').map(({ args }) => args),
-    [
-      { address: ADDRESS, connected: true },
-      { address: null, connected: false },
-      { address: ADDRESS, connected: true },
-      { address: null, connected: false },
-    ],
-  );
-});
-
-test('the home dialog reuses the start-up\'s account until a lock or a removal', async () => {
-  for (const end of ['disconnect_wallet', 'remove_local_wallet']) {
-    const made = await started({ items: CONNECTED });
-    const { vault, state } = made.page;
-    const account = state.current_account;
-    const home_account = async () => vault.account_of(await vault.load_vault());
-    assert.equal(await home_account(), account, end);
-    await made.page[end]();
-    made.shell.store.set(VAULT_KEY, VAULT);
-    assert.notEqual(await home_account(), account, end);
-  }
-});
-
-test('a context read that finds a new epoch ends the open dialog', async () => {
-  const made = await started();
-  let cancelled = 0;
-  made.page.state.cancel_modal = () => (cancelled += 1);
-  await made.page.refresh_context();
-  assert.equal(cancelled, 0);
-  made.shell.context = { epoch: 9, active: false };
-  assert.deepEqual(await made.page.refresh_context(), { epoch: 9, active: false });
-  assert.equal(cancelled, 1);
-  assert.equal(made.page.state.current_epoch, 9);
-  assert.equal(made.page.state.market_active, false);
 });
 
 test('a cancel while a request loads ends it unreviewed, also when a context read answered before it comes after', async () => {
@@ -415,6 +361,6 @@ test('a cancel while a request loads ends it unreviewed, also when a context rea
     hold.resolve();
     assert.equal((await answer).failure?.code, 4001, name);
     assert.deepEqual(shown, [], name);
-    assert.equal(made.page.state.current_epoch, 1, name);
+    assert.equal(made.session.current_epoch, 1, name);
   }
 });

@@ -3,7 +3,10 @@
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 
-import { define_robinhood_chain } from '../../../web/wallet/base/chain.js';
+import { create_session } from '../../../web/wallet/account/session.js';
+import { create_vault } from '../../../web/wallet/account/vault.js';
+import { define_robinhood_chain, make_chain_client } from '../../../web/wallet/base/chain.js';
+import { create_wallet_page } from '../../../web/wallet/page.js';
 import { WalletProvider } from '../../../web/wallet/provider.js';
 import { create_recovery_records } from '../../../web/wallet/transactions/recovery_records.js';
 
@@ -45,6 +48,22 @@ export function test_provider({ host = {}, rpc_url = 'http://127.0.0.1:9', now, 
   const request = provider.request.bind(provider);
   provider.request = (method, params, review, epoch = session.epoch) => request(method, params, review, epoch);
   return { provider, session, shell };
+}
+
+// The session over `shell`, as the page's entry makes it; `vault` is the session's.
+export function shell_session(shell) {
+  const invoke = (command, args = {}) => shell.invoke(command, args);
+  const vault = create_vault(invoke);
+  return { vault, session: create_session({ invoke, vault }) };
+}
+
+// The page over `shell` with `screens`, made as the page's entry makes it: the session, then the
+// page. The endpoint defaults to a closed port.
+export function page_over(shell, screens, rpc_url = 'http://127.0.0.1:9') {
+  const { vault, session } = shell_session(shell);
+  const chain = define_robinhood_chain(rpc_url);
+  const page = create_wallet_page({ shell, session, screens, chain, chain_client: make_chain_client(chain) });
+  return { page, session, vault };
 }
 
 export const settle = () => new Promise((resolve) => setImmediate(resolve));

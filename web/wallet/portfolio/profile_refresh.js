@@ -43,14 +43,13 @@ export function model_from_snapshot(model, S, status, as_of) {
 
 const local_time = () => new Date().toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
 
-// state: the page state (profile_view, portfolio_abort); load_portfolio(address, client, abort,
-// progress); chain_client: the page's read client. Gives refresh(sheet, check_context).
-export function create_profile_refresh({ state, load_portfolio, chain_client, clock = local_time }) {
+// profile: the profile slot (ui/profile/slot.js) with the mounted sheet and its load;
+// load_portfolio(address, client, abort, progress); chain_client: the page's read client.
+// Gives refresh(sheet, check_context).
+export function create_profile_refresh({ profile, load_portfolio, chain_client, clock = local_time }) {
   return async function refresh(sheet, check_context) {
-    state.portfolio_abort?.abort();
-    const load = new AbortController();
-    state.portfolio_abort = load;
-    const current = () => state.profile_view === sheet && !load.signal.aborted;
+    const load = profile.start_load();
+    const current = () => profile.shows(sheet) && !load.signal.aborted;
     const apply = (snapshot, status) => {
       if (current()) sheet.update(model_from_snapshot(sheet.model, snapshot, status, clock()));
     };

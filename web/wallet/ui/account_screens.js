@@ -5,7 +5,8 @@ import { page_error } from '../base/errors.js';
 const REMOVE_WORD = 'REMOVE';
 
 // dialog: check_context, connect_step(secret) and show_home of the open home dialog.
-export function create_account_screens({ kit, window_calls, page, parse_wallet_secret, write_clipboard }, dialog) {
+export function create_account_screens(deps, dialog) {
+  const { kit, window_calls, session, vault, parse_wallet_secret, write_clipboard } = deps;
   // The recovery phrase or key is shown or typed only with content protection on.
   const protect = () => window_calls.set_protection(true).catch(() => {});
 
@@ -43,7 +44,7 @@ export function create_account_screens({ kit, window_calls, page, parse_wallet_s
       await dialog.check_context();
       const secret = parse_wallet_secret(text.value);
       text.value = '';
-      await page.vault.store_wallet_secret(secret);
+      await vault.store_wallet_secret(secret);
       await dialog.connect_step(secret);
     });
     kit.add_button(section, 'Back', dialog.show_home, true);
@@ -63,7 +64,7 @@ export function create_account_screens({ kit, window_calls, page, parse_wallet_s
       // Exactly the word: nothing is trimmed or folded.
       if (confirmation.value !== REMOVE_WORD) throw page_error('Type REMOVE to confirm.');
       await dialog.check_context();
-      await page.remove_local_wallet();
+      await session.remove();
       await dialog.show_home();
     });
     remove.classList.add('is-danger');

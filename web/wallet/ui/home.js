@@ -8,38 +8,39 @@ import { mount_profile_view } from './profile/sheet.js';
 
 export const FUND_STEPS = ['COPY YOUR ADDRESS', 'SEND ETH ON ROBINHOOD CHAIN', 'REFRESH AFTER CONFIRMATION'];
 
-// open_wallet() resolves with the connected account's address, or rejects with the cancelled
-// error when the dialog is closed, locked or times out.
+// open_wallet(transfers) resolves with the connected account's address, or rejects with the
+// cancelled error when the dialog is closed, locked or times out. `transfers`: the Transfer
+// screen's send_transaction and acknowledge_transfer (transfer.js).
 export function create_open_wallet(deps) {
-  const { kit, state, run_modal, invoke, page, account_of } = deps;
-  const { refresh_profile, write_clipboard } = deps;
+  const { kit, session, vault, run_modal, invoke, account_of } = deps;
+  const { profile, refresh_profile, write_clipboard } = deps;
 
-  return function open_wallet() {
+  return function open_wallet(transfers) {
     return run_modal((resolve, reject, is_open) => {
-      const epoch = state.current_epoch;
+      const epoch = session.current_epoch;
       const close = () => reject(cancelled_error());
 
       // Every step calls this before it changes anything.
       async function check_context() {
-        const context = await page.refresh_context();
+        const context = await session.refresh();
         if (!is_open() || !context.active || context.epoch !== epoch) throw cancelled_error();
       }
 
       async function connect_step(secret) {
         await check_context();
-        resolve(await page.connect_wallet(secret));
+        resolve(await session.connect(secret));
       }
 
       const dialog = { check_context, connect_step, show_home };
       const screens = create_account_screens(deps, dialog);
-      const transfer = create_transfer_screens(deps);
+      const transfer = create_transfer_screens({ ...deps, ...transfers });
 
       // Below the section, in the content area itself.
-      const add_close = () => kit.add_button(state.content_element, 'Close', close, true);
+      const add_close = () => kit.add_button(kit.content, 'Close', close, true);
 
       async function create_wallet() {
         await check_context();
-        const secret = await page.vault.create_wallet_secret();
+        const secret = await vault.create_wallet_secret();
         await check_context();
         // Stored now, connected only once the user has saved the backup.
         screens.show_backup(secret, () => connect_step(secret), true);
@@ -66,7 +67,7 @@ export function create_open_wallet(deps) {
 
       async function lock() {
         await check_context();
-        await page.disconnect_wallet();
+        await session.disconnect();
         close();
       }
 
@@ -99,24 +100,24 @@ export function create_open_wallet(deps) {
           fundSteps: FUND_STEPS,
           actions,
         };
-        sheet = mount_profile_view(state.content_element, model);
-        state.profile_view = sheet;
+        sheet = mount_profile_view(kit.content, model);
+        profile.show(sheet);
         // The refresh shows its own failures on the sheet.
         actions.refresh().catch(() => {});
       }
 
       async function show_home() {
         try {
-          const secret = await page.vault.load_vault();
+          const secret = await vault.load_vault();
           await check_context();
           if (secret === null) return show_no_wallet();
           const { address } = await account_of(secret);
-          if (!state.wallet_connected) return show_not_connected(secret, address);
+          if (!session.wallet_connected) return show_not_connected(secret, address);
           show_profile(secret, address);
         } catch (error) {
           if (!is_open()) return;
           // Failing before its first screen, the dialog still shows the error under a title.
-          if (!state.content_element.hasChildNodes()) kit.show_screen('Wallet', '');
+          if (!kit.content.hasChildNodes()) kit.show_screen('Wallet', '');
           kit.show_error(error);
         }
       }

@@ -8,10 +8,24 @@ export const HOME_TIMEOUT_MS = 30 * 60 * 1000;
 // run_modal(body, time_out) settles with the dialog's outcome. body(resolve, reject, is_open) builds
 // the first screen; is_open() tells work that finishes late whether its dialog still stands.
 // clear_dialog empties the content area and the title; close_profile drops the profile sheet.
-export function create_modal_runner({ state, window_calls, close_profile, clear_dialog }) {
-  return function run_modal(body, time_out) {
-    if (state.modal_open) return Promise.reject(page_error(BUSY_MESSAGE, -32002));
-    state.modal_open = true;
+// The runner alone keeps the open dialog's state; `state` reads it (modal_open, cancel_modal and
+// cancel_transfer_review, a step inside the dialog that hold_step(cancel) ends with it).
+export function create_modal_runner({ window_calls, close_profile, clear_dialog }) {
+  let modal_open = false;
+  let cancel_modal = null;
+  let cancel_transfer_review = null;
+
+  // Returns the release the step calls once it has settled on its own.
+  function hold_step(cancel) {
+    cancel_transfer_review = cancel;
+    return () => {
+      if (cancel_transfer_review === cancel) cancel_transfer_review = null;
+    };
+  }
+
+  function run_modal(body, time_out) {
+    if (modal_open) return Promise.reject(page_error(BUSY_MESSAGE, -32002));
+    modal_open = true;
     return new Promise((settle_resolved, settle_rejected) => {
       let open = true;
       let timer;
@@ -19,12 +33,12 @@ export function create_modal_runner({ state, window_calls, close_profile, clear_
         if (!open) return;
         open = false;
         clearTimeout(timer);
-        const cancel_review = state.cancel_transfer_review;
-        state.cancel_transfer_review = null;
+        const cancel_review = cancel_transfer_review;
+        cancel_transfer_review = null;
         cancel_review?.();
         close_profile();
-        state.modal_open = false;
-        state.cancel_modal = null;
+        modal_open = false;
+        cancel_modal = null;
         clear_dialog();
         // Hiding also turns content protection off.
         window_calls.set_visible(false).catch(() => {});
@@ -35,7 +49,7 @@ export function create_modal_runner({ state, window_calls, close_profile, clear_
       const cancel = () => reject(cancelled_error());
 
       timer = setTimeout(cancel, time_out);
-      state.cancel_modal = cancel;
+      cancel_modal = cancel;
       try {
         body(resolve, reject, () => open);
       } catch (error) {
@@ -43,5 +57,18 @@ export function create_modal_runner({ state, window_calls, close_profile, clear_
       }
       if (open) window_calls.set_visible(true).catch(cancel);
     });
+  }
+
+  const state = {
+    get modal_open() {
+      return modal_open;
+    },
+    get cancel_modal() {
+      return cancel_modal;
+    },
+    get cancel_transfer_review() {
+      return cancel_transfer_review;
+    },
   };
+  return { run_modal, hold_step, cancel_dialog: () => cancel_modal?.(), state };
 }

@@ -31,14 +31,14 @@ export function show_paged_detail(kit, section, detail) {
 
 // review_request(R, epoch) resolves when the user approves; rejects with the cancelled error
 // otherwise, also when the context has left the request's epoch.
-export function create_review_request({ kit, run_modal, page, market_domain }) {
+export function create_review_request({ kit, run_modal, session, market_domain }) {
   return function review_request(review, epoch) {
     return run_modal((resolve, reject) => {
       const section = kit.show_screen(review.title, `Requested by ${market_domain}`);
       kit.append_field_rows(section, review.rows);
       if (typeof review.detail === 'string' && review.detail !== '') show_paged_detail(kit, section, review.detail);
       kit.add_approving_button(section, 'Approve', async () => {
-        const context = await page.refresh_context();
+        const context = await session.refresh();
         if (context.epoch !== epoch || !context.active) throw cancelled_error();
         resolve();
       });

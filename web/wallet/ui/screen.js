@@ -7,11 +7,12 @@ export const UNAVAILABLE_MESSAGE = 'The system wallet is unavailable. Unlock you
 const FIRST_FOCUS = 'textarea, input, button';
 const APPROVING = '[data-approves]';
 
-// state is the page state (profile_view, portfolio_abort, content_element);
+// profile is the profile slot (profile/slot.js), closed by every new screen;
 // window_calls orders the protection and visibility commands.
 // gate is the approval gate (approval_gate.js) that approving buttons go through.
-export function create_screen_kit({ document, state, window_calls, gate }) {
+export function create_screen_kit({ document, profile, window_calls, gate }) {
   const title = document.getElementById('title');
+  const content = document.getElementById('content');
   const dialog = document.querySelector('.hud-wallet');
   // Counts ended dialogs, so an action that fails after its dialog ended leaves a newer one alone.
   let dialogs_ended = 0;
@@ -22,18 +23,10 @@ export function create_screen_kit({ document, state, window_calls, gate }) {
     return element;
   }
 
-  function close_profile() {
-    state.portfolio_abort?.abort();
-    state.portfolio_abort = null;
-    state.profile_view?.destroy();
-    state.profile_view = null;
-  }
-
   function show_screen(heading, subtitle) {
-    close_profile();
+    profile.close();
     window_calls.set_protection(false).catch(() => {});
     title.textContent = heading;
-    const content = state.content_element;
     const section = document.createElement('section');
     content.replaceChildren(make_text_element('p', subtitle), section);
     // A new screen is read from its top, whatever control takes the focus.
@@ -49,7 +42,7 @@ export function create_screen_kit({ document, state, window_calls, gate }) {
 
   function clear_dialog() {
     dialogs_ended += 1;
-    state.content_element.replaceChildren();
+    content.replaceChildren();
     title.textContent = '';
   }
 
@@ -58,7 +51,7 @@ export function create_screen_kit({ document, state, window_calls, gate }) {
     const line = make_text_element('p', is_page_error(error) ? error.message : UNAVAILABLE_MESSAGE);
     line.id = 'error';
     line.setAttribute('role', 'alert');
-    state.content_element.append(line);
+    content.append(line);
   }
 
   function add_button(parent, label, action, secondary = false) {
@@ -111,15 +104,16 @@ export function create_screen_kit({ document, state, window_calls, gate }) {
     add_button,
     add_approving_button,
     show_error,
-    close_profile,
     clear_dialog,
     append_field_rows,
     address_box: (text) => text_box('address', text),
     text_box,
+    content,
   };
 }
 
 // The scrim and the header's × button end the open dialog.
+// state: the dialog runner's (modal.js).
 export function install_close_buttons(document, state) {
   for (const id of ['scrim', 'close']) {
     document.getElementById(id).addEventListener('click', () => state.cancel_modal?.());

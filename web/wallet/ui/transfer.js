@@ -8,8 +8,11 @@ import { transfer_request } from './transfer_form.js';
 // send_transaction(request, review, epoch) sends an eth_sendTransaction through the wallet
 // provider with review as its review step, bound to the epoch, and resolves with the hash;
 // acknowledge_transfer(hash, request, epoch) settles the hash's recovery record as the market
-// page does for its own.
-export function create_transfer_screens({ kit, state, account_of, send_transaction, acknowledge_transfer }) {
+// page does for its own. session gives the epoch; hold_step is the dialog runner's (modal.js),
+// so that the review ends with its dialog.
+export function create_transfer_screens(deps) {
+  const { kit, session, hold_step, account_of, send_transaction, acknowledge_transfer } = deps;
+
   function labelled_input(section, id, label, attributes) {
     const caption = kit.make_text_element('label', label);
     caption.htmlFor = id;
@@ -28,11 +31,11 @@ export function create_transfer_screens({ kit, state, account_of, send_transacti
       const settle = (finish) => {
         if (settled) return;
         settled = true;
-        if (state.cancel_transfer_review === cancel) state.cancel_transfer_review = null;
+        release();
         finish();
       };
       const cancel = () => settle(() => reject(cancelled_error()));
-      state.cancel_transfer_review = cancel;
+      const release = hold_step(cancel);
 
       const confirm = review.title === TITLE.confirm;
       const section = confirm
@@ -90,7 +93,7 @@ export function create_transfer_screens({ kit, state, account_of, send_transacti
     kit.add_button(section, 'Review transfer', async () => {
       await check();
       // The transfer belongs to the session the user started it in.
-      const epoch = state.current_epoch;
+      const epoch = session.current_epoch;
       const { address } = await account_of(secret);
       const request = transfer_request(destination.value, amount.value, address);
       // "Back" on the review is the user's own cancel: the fresh form it draws shows nothing.

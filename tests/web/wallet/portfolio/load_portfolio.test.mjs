@@ -9,6 +9,7 @@ import { cancelled_error } from '../../../../web/wallet/base/errors.js';
 import { NOTICES, create_portfolio_loader } from '../../../../web/wallet/portfolio/load_portfolio.js';
 import { create_market_api } from '../../../../web/wallet/portfolio/market_api.js';
 import { create_profile_refresh, PORTFOLIO_NOTE } from '../../../../web/wallet/portfolio/profile_refresh.js';
+import { create_profile_slot } from '../../../../web/wallet/ui/profile/slot.js';
 import { start_api } from './market_api_server.mjs';
 import { set_code } from '../trade/trade_chain.mjs';
 import { deferred, start_anvil, viem } from '../support.mjs';
@@ -246,7 +247,7 @@ describe('the portfolio', () => {
     }
   }
 
-  // A sheet that keeps every model it is given, and the page state with it mounted.
+  // A sheet that keeps every model it is given, and the profile slot showing it.
   function mounted_sheet(model = { address: OWNER, status: 'loading', cash: {}, portfolio: {} }) {
     const sheet = {
       model,
@@ -255,8 +256,11 @@ describe('the portfolio', () => {
         this.model = next;
         this.models.push(next);
       },
+      destroy() {},
     };
-    return { sheet, state: { portfolio_abort: null, profile_view: sheet } };
+    const profile = create_profile_slot();
+    profile.show(sheet);
+    return { sheet, profile };
   }
 
   const until = async (condition) => {
@@ -267,8 +271,8 @@ describe('the portfolio', () => {
     const answers = { ...fixture_answers(), '/utils/eth-to-usd': { status: 500, json: {} } };
     await with_service(
       async ({ server, load_portfolio }) => {
-        const { sheet, state } = mounted_sheet({ address: OWNER, status: 'error', cash: {}, portfolio: {}, error: 'old' });
-        const refresh = create_profile_refresh({ state, load_portfolio, chain_client: client, clock: () => '09:05' });
+        const { sheet, profile } = mounted_sheet({ address: OWNER, status: 'error', cash: {}, portfolio: {}, error: 'old' });
+        const refresh = create_profile_refresh({ profile, load_portfolio, chain_client: client, clock: () => '09:05' });
         await refresh(sheet, async () => {});
         const { models } = sheet;
         assert.equal(models.length, 6);
@@ -311,14 +315,12 @@ describe('the portfolio', () => {
   test('closing the sheet aborts its load: nothing reaches it later', async () => {
     await with_service(
       async ({ load_portfolio, release }) => {
-        const { sheet, state } = mounted_sheet();
-        const refresh = create_profile_refresh({ state, load_portfolio, chain_client: client });
+        const { sheet, profile } = mounted_sheet();
+        const refresh = create_profile_refresh({ profile, load_portfolio, chain_client: client });
         const running = refresh(sheet, async () => {});
         // The three other parts end while the price is held.
         await until(() => sheet.models.length === 4);
-        // What close_profile does.
-        state.portfolio_abort.abort();
-        state.profile_view = null;
+        profile.close();
         release();
         await running;
         assert.equal(sheet.models.length, 4);
@@ -345,9 +347,9 @@ describe('the portfolio', () => {
 
   test('a sheet that is no longer mounted is not drawn on', async () => {
     await with_service(async ({ load_portfolio }) => {
-      const { sheet, state } = mounted_sheet();
-      state.profile_view = null;
-      const refresh = create_profile_refresh({ state, load_portfolio, chain_client: client });
+      const { sheet, profile } = mounted_sheet();
+      profile.close();
+      const refresh = create_profile_refresh({ profile, load_portfolio, chain_client: client });
       // Neither its steps nor its end, nor a failure at the end.
       await refresh(sheet, async () => {});
       await refresh(sheet, () => Promise.reject(cancelled_error()));
@@ -361,8 +363,8 @@ describe('the portfolio', () => {
   test('a new refresh aborts the one before', async () => {
     await with_service(
       async ({ server, load_portfolio, release }) => {
-        const { sheet, state } = mounted_sheet();
-        const refresh = create_profile_refresh({ state, load_portfolio, chain_client: client });
+        const { sheet, profile } = mounted_sheet();
+        const refresh = create_profile_refresh({ profile, load_portfolio, chain_client: client });
         const older = refresh(sheet, async () => {});
         await until(() => server.requests.some((request) => request.path === '/utils/eth-to-usd'));
         // The newer load waits at its end until the older one has ended and been seen.

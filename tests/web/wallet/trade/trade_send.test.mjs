@@ -2,8 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { cancelled_error } from '../../../../web/wallet/base/errors.js';
-import { create_wallet_page } from '../../../../web/wallet/page.js';
-import { ADDRESS, MARKER_KEY, PHRASE, VAULT_KEY, memory_shell } from '../support.mjs';
+import { ADDRESS, MARKER_KEY, PHRASE, VAULT_KEY, memory_shell, page_over } from '../support.mjs';
 import { contracts_answer, trade_chain, trades } from './trade_chain.mjs';
 
 const CONNECTED = { [VAULT_KEY]: JSON.stringify({ kind: 'mnemonic', value: PHRASE }), [MARKER_KEY]: '1' };
@@ -21,18 +20,19 @@ async function trading_page({
 } = {}) {
   const shell = memory_shell({ items, overrides: { wallet_contracts: contracts } });
   const reviews = [];
-  const page = create_wallet_page({
+  const { page } = page_over(
     shell,
-    rpc_url: chain.anvil.url,
-    ui: () => ({
+    {
       open_wallet: async () => ADDRESS,
       review_request: (record) => {
         reviews.push(record);
         return answer(record);
       },
       show_screen: () => {},
-    }),
-  });
+      cancel_dialog: () => {},
+    },
+    chain.anvil.url,
+  );
   await page.start();
   shell.calls.length = 0;
   const send = async (transaction) => {

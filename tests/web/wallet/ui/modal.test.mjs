@@ -5,9 +5,8 @@ import { APPROVAL_TIMEOUT_MS, HOME_TIMEOUT_MS, create_modal_runner } from '../..
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
-// A runner over a fresh page state; records the window calls and the ending steps.
+// A fresh runner with its dialog state; records the window calls and the ending steps.
 function runner({ show = () => Promise.resolve(null) } = {}) {
-  const state = { modal_open: false, cancel_modal: null, cancel_transfer_review: null };
   const steps = [];
   const window_calls = {
     set_visible: (visible) => {
@@ -15,13 +14,12 @@ function runner({ show = () => Promise.resolve(null) } = {}) {
       return visible ? show() : Promise.resolve(null);
     },
   };
-  const run_modal = create_modal_runner({
-    state,
+  const { run_modal, hold_step, state } = create_modal_runner({
     window_calls,
     close_profile: () => steps.push('close profile'),
     clear_dialog: () => steps.push('clear dialog'),
   });
-  return { state, steps, run_modal };
+  return { state, steps, run_modal, hold_step };
 }
 
 // Starts a dialog and notes how it ended.
@@ -72,10 +70,10 @@ test('the approval dialog ends after 90 s and the home dialog after 30 minutes, 
 });
 
 test('closing ends the dialog with 4001 and runs the ending steps in order', async () => {
-  const { state, steps, run_modal } = runner();
+  const { state, steps, run_modal, hold_step } = runner();
   const dialog = open(run_modal);
   let review_cancelled = 0;
-  state.cancel_transfer_review = () => (review_cancelled += 1);
+  hold_step(() => (review_cancelled += 1));
   state.cancel_modal();
   await settle();
   assert.deepEqual(dialog.outcome, cancelled);

@@ -38,11 +38,11 @@ function fake_kit() {
 
 test('a transfer is bound to the epoch current when the user started it', async () => {
   const { kit, screens } = fake_kit();
-  const state = { current_epoch: 4, cancel_transfer_review: null };
   const sent = [];
   const { show_transfer } = create_transfer_screens({
     kit,
-    state,
+    session: { current_epoch: 4 },
+    hold_step: () => () => {},
     account_of: test_account,
     send_transaction: async (request, review, epoch) => {
       sent.push(epoch);
@@ -61,11 +61,11 @@ test('a transfer is bound to the epoch current when the user started it', async 
 // The Transfer screen over `send_transaction`; `acknowledged` lists each acknowledgement.
 function transfer_screens(send_transaction, acknowledge = async () => null) {
   const { kit, screens } = fake_kit();
-  const state = { current_epoch: 2, cancel_transfer_review: null };
   const acknowledged = [];
   const { show_transfer } = create_transfer_screens({
     kit,
-    state,
+    session: { current_epoch: 2 },
+    hold_step: () => () => {},
     account_of: test_account,
     send_transaction,
     acknowledge_transfer: (hash, request, epoch) => {
@@ -139,7 +139,8 @@ test('a hash the screen could not show is not acknowledged', async () => {
   const ended = page_error('Wallet request cancelled.', 4001);
   const { show_transfer } = create_transfer_screens({
     kit,
-    state: { current_epoch: 0, cancel_transfer_review: null },
+    session: { current_epoch: 0 },
+    hold_step: () => () => {},
     account_of: test_account,
     send_transaction: async () => HASH,
     acknowledge_transfer: async (hash) => acknowledged.push(hash),

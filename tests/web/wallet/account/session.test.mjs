@@ -1,0 +1,71 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { ADDRESS, MARKER_KEY, PHRASE, VAULT_KEY, memory_shell, shell_session } from '../support.mjs';
+
+const VAULT = JSON.stringify({ kind: 'mnemonic', value: PHRASE });
+const CONNECTED = { [VAULT_KEY]: VAULT, [MARKER_KEY]: '1' };
+
+// A session over the in-memory shell, restored as at start-up, with the calls so far cleared.
+// `made.cancel_dialog` stands for the open dialog, which ends on the session's epoch change.
+async function restored({ items = {} } = {}) {
+  const shell = memory_shell({ items });
+  const made = { shell, ...shell_session(shell), cancel_dialog: () => {} };
+  made.session.on_epoch_change(() => made.cancel_dialog());
+  await made.session.restore();
+  shell.calls.length = 0;
+  return made;
+}
+
+test('session operations for the home dialog: connect, disconnect, remove', async () => {
+  const made = await restored();
+  assert.equal(await made.session.connect({ kind: 'mnemonic', value: PHRASE }), ADDRESS);
+  assert.equal(made.shell.store.get(MARKER_KEY), '1');
+  assert.equal((await made.session.connected_account()).address, ADDRESS);
+  // A session that is not connected gives no account.
+  const unconnected = await restored();
+  assert.equal(await unconnected.session.connected_account(), null);
+  await made.session.disconnect();
+  assert.equal(made.shell.store.get(MARKER_KEY), '0');
+  assert.equal(await made.session.connected_account(), null);
+  await made.vault.store_wallet_secret({ kind: 'mnemonic', value: PHRASE });
+  await made.session.connect({ kind: 'mnemonic', value: PHRASE });
+  await made.session.remove();
+  assert.equal(made.shell.store.has(VAULT_KEY), false);
+  assert.equal(made.shell.store.get(MARKER_KEY), '0');
+  assert.deepEqual(
+    made.shell.named('wallet_session').map(({ args }) => args),
+    [
+      { address: ADDRESS, connected: true },
+      { address: null, connected: false },
+      { address: ADDRESS, connected: true },
+      { address: null, connected: false },
+    ],
+  );
+});
+
+test('the home dialog reuses the start-up\'s account until a lock or a removal', async () => {
+  for (const end of ['disconnect', 'remove']) {
+    const made = await restored({ items: CONNECTED });
+    const { vault, session } = made;
+    const account = session.current_account;
+    const home_account = async () => vault.account_of(await vault.load_vault());
+    assert.equal(await home_account(), account, end);
+    await session[end]();
+    made.shell.store.set(VAULT_KEY, VAULT);
+    assert.notEqual(await home_account(), account, end);
+  }
+});
+
+test('a context read that finds a new epoch ends the open dialog', async () => {
+  const made = await restored();
+  let cancelled = 0;
+  made.cancel_dialog = () => (cancelled += 1);
+  await made.session.refresh();
+  assert.equal(cancelled, 0);
+  made.shell.context = { epoch: 9, active: false };
+  assert.deepEqual(await made.session.refresh(), { epoch: 9, active: false });
+  assert.equal(cancelled, 1);
+  assert.equal(made.session.current_epoch, 9);
+  assert.equal(made.session.market_active, false);
+});
