@@ -9,6 +9,7 @@ import unittest
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, RECIPIENT, TransactionRun, TransactionTestCase, transfer
 from tests.e2e.harness.wallet import WalletRun, viem
+from tests.e2e.harness.xtest import XTestPointer
 
 ETHER = 10 ** 18
 # Inside the market page's search field.
@@ -156,12 +157,15 @@ class DeliberateApproval(TransactionTestCase):
         run.user("type", "s")
         run.wait_for_dialog(mark)
         approve_at = run.wait_until_approvable()
-        # The first review can be approved now; the page swaps it out just as the user clicks.
+        # The first review can be approved now; the page swaps it out just as the user clicks. The
+        # click comes from this process: xdotool's start alone can outlast the second's delay.
+        pointer = XTestPointer(run.desktop.display)
+        self.addCleanup(pointer.close)
         mark = run.visibility_calls()
         run.swap_in("second", "personal_sign", [message("second"), ACCOUNT])
         self.assertEqual(run.outcome("first")["error"], CANCELLED)
         run.wait_for_command("wallet_visible", {"visible": True}, after=mark)
-        run.user("mousemove", "--window", run.window, *map(str, approve_at), "click", "1")
+        pointer.click(run.window, *approve_at)
         run.wait_for_dialog(mark)
         self.assert_open_and_unanswered("second", "second", results_before + 1)
         self.approve_deliberately("sign", "second", "second")
