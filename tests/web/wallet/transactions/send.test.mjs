@@ -174,6 +174,8 @@ describe('sending against anvil', () => {
   test('a different request after the recorded one was included: START NEW at a fresh nonce', async () => {
     const { provider, session, shell } = made();
     const first = await send(provider);
+    // Automine answers the send before its block is mined: until then the first is pending.
+    await fixture.read.waitForTransactionReceipt({ hash: first });
     const second = await send(provider, transfer({ value: '0x1' }));
     assert.notEqual(second, first);
     assert.deepEqual(titles(session), ['CONFIRM TRANSACTION', 'START NEW TRANSACTION', 'CONFIRM TRANSACTION']);
