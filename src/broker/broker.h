@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -38,6 +40,9 @@ struct BrokerInner {
   bool loading = false;
   // The wallet page's web process ended; the next forwarded request loads the page again.
   bool page_lost = false;
+  // When the wallet page's load last ended (or its web process did): from then on a page that
+  // has not registered is given a bounded time to. None while the page is still loading.
+  std::optional<std::chrono::steady_clock::time_point> page_load_ended;
   bool popover_visible = false;
   bool restarting = false;
 };

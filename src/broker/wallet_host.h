@@ -26,9 +26,9 @@ class WalletHost {
   virtual std::optional<bool> market_window_focused() = 0;
 
   // Adds the hidden, transparent `wallet` web view on the local wallet page, laid over the whole
-  // window without taking the focus. `on_page_lost` runs on the main thread whenever the page's
-  // web process ends.
-  virtual bool add_wallet_web_view(PhysicalSize size,
+  // window without taking the focus. On the main thread, `on_page_loaded` runs whenever the
+  // page's load ends and `on_page_lost` whenever the page's web process ends.
+  virtual bool add_wallet_web_view(PhysicalSize size, std::function<void()> on_page_loaded,
                                    std::function<void(WalletHost&)> on_page_lost) = 0;
   virtual bool reload_web_view(std::string_view label) = 0;
   virtual bool set_web_view_shown(std::string_view label, bool shown) = 0;

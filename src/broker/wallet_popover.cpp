@@ -1,5 +1,7 @@
 #include "broker/wallet_popover.h"
 
+#include <chrono>
+
 #include "broker/wallet_session.h"
 #include "command/local_pages.h"
 #include "url/parsed_url.h"
@@ -19,7 +21,17 @@ bool take_lost_page(Broker& broker) {
   if (!broker.inner.page_lost) return false;
   broker.inner.page_lost = false;
   broker.inner.loading = true;
+  broker.inner.page_load_ended.reset();
   return true;
+}
+
+// Wakes the requests that wait for the page, which then give it a bounded time to register.
+void note_page_load_ended(Broker& broker) {
+  {
+    std::lock_guard lock(broker.inner_mutex);
+    broker.inner.page_load_ended = std::chrono::steady_clock::now();
+  }
+  broker.ready.notify_all();
 }
 
 Result<void, WalletError> reload_lost_page(Broker& broker, WalletHost& host) {
@@ -41,6 +53,7 @@ void wallet_page_lost(Broker& broker, WalletHost& host) {
     broker.inner.page_lost = true;
     shown = broker.inner.popover_visible;
   }
+  note_page_load_ended(broker);
   cancel_pending_requests(broker);
   // An empty view must not stay over the market page and take its input.
   if (shown) {
@@ -60,6 +73,7 @@ Result<void, WalletError> open_wallet_popover(Broker& broker, WalletHost& host) 
     // Another request is creating the view, or its page is still starting.
     if (broker.inner.loading) return {};
     broker.inner.loading = true;
+    broker.inner.page_load_ended.reset();
   }
   auto size = host.market_inner_size();
   if (!size) {
@@ -67,7 +81,8 @@ Result<void, WalletError> open_wallet_popover(Broker& broker, WalletHost& host) 
     return wallet_cancelled_error();
   }
   auto on_page_lost = [&broker](WalletHost& shell) { wallet_page_lost(broker, shell); };
-  if (!host.add_wallet_web_view(*size, on_page_lost)) {
+  auto on_page_loaded = [&broker] { note_page_load_ended(broker); };
+  if (!host.add_wallet_web_view(*size, on_page_loaded, on_page_lost)) {
     clear_loading(broker);
     // Another request created the view after the first test and its page has registered
     // already (else `loading` would still be set): the popover exists.

@@ -1,5 +1,7 @@
 #include "broker/wallet_request.h"
 
+#include <chrono>
+#include <optional>
 #include <utility>
 
 #include <asio/this_coro.hpp>
@@ -95,26 +97,43 @@ Result<void, WalletError> send_request(Broker& broker, uint64_t id, WalletMessag
   return {};
 }
 
+// Waits until the wallet page has registered its channel. A loaded machine can take far longer
+// than the page's bound to start a web process and load the page, so that bound runs from the end
+// of the page's load; until then only the bound on a load that never ends applies.
+asio::awaitable<bool> wait_for_page(Broker& broker, const RelayTimeouts& timeouts) {
+  using Clock = std::chrono::steady_clock;
+  auto executor = co_await asio::this_coro::executor;
+  const Clock::time_point load_deadline = Clock::now() + timeouts.page_load;
+  for (;;) {
+    // Registered before the state is looked at, so a change in between is not missed.
+    platform::ReadyNotification::Waiter waiter(broker.ready, executor);
+    std::optional<Clock::time_point> load_ended;
+    {
+      std::lock_guard lock(broker.inner_mutex);
+      if (broker.inner.channel != nullptr) co_return true;
+      load_ended = broker.inner.page_load_ended;
+    }
+    Clock::time_point deadline = load_ended ? *load_ended + timeouts.page_ready : load_deadline;
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) co_return false;
+    if (!co_await waiter.wait_for(deadline - now)) continue;
+    // A registration ends the wait (the channel is looked at again when the request is sent);
+    // the end of the page's load only starts the page's bound.
+    std::lock_guard lock(broker.inner_mutex);
+    if (broker.inner.page_load_ended == load_ended) co_return true;
+  }
+}
+
 asio::awaitable<RequestResult> forward(const CallingView& caller, Broker& broker, WalletHost& host,
                                        std::string method, nlohmann::ordered_json params,
                                        std::chrono::steady_clock::duration reply_limit,
-                                       std::chrono::steady_clock::duration ready_limit) {
+                                       const RelayTimeouts& timeouts) {
   uint64_t epoch = broker.epoch.load();
   QUILL_CO_TRY_VOID(open_wallet_popover(broker, host));
-
-  auto executor = co_await asio::this_coro::executor;
-  {
-    // Registered before the channel is looked at, so a registration in between is not missed.
-    platform::ReadyNotification::Waiter waiter(broker.ready, executor);
-    bool registered = false;
-    {
-      std::lock_guard lock(broker.inner_mutex);
-      registered = broker.inner.channel != nullptr;
-    }
-    if (!registered && !co_await waiter.wait_for(ready_limit)) {
-      co_return invalid_params_error("Wallet could not load. Reopen the app.");
-    }
+  if (!co_await wait_for_page(broker, timeouts)) {
+    co_return invalid_params_error("Wallet could not load. Reopen the app.");
   }
+  auto executor = co_await asio::this_coro::executor;
   if (!policy::require_market_page(caller)) co_return wallet_cancelled_error();
   if (broker.epoch.load() != epoch) co_return wallet_cancelled_error();
 
@@ -165,7 +184,7 @@ asio::awaitable<RequestResult> wallet_request(const CallingView& caller, Broker&
   }
   auto limit = *checked == MethodAction::kForwardLong ? timeouts.long_reply : timeouts.reply;
   co_return co_await forward(caller, broker, host, std::move(method), std::move(params), limit,
-                             timeouts.page_ready);
+                             timeouts);
 }
 
 }  // namespace quill::broker

@@ -17,10 +17,13 @@
 namespace quill::broker {
 
 struct RelayTimeouts {
+  // From the end of the wallet page's load: a page that loaded and has not registered failed.
   std::chrono::steady_clock::duration page_ready = std::chrono::seconds(15);
   std::chrono::steady_clock::duration reply = std::chrono::seconds(180);
   // eth_requestAccounts and quill_openWallet wait for the user.
   std::chrono::steady_clock::duration long_reply = std::chrono::seconds(1800);
+  // A page whose load never ends (its web process hangs) fails after this.
+  std::chrono::steady_clock::duration page_load = std::chrono::seconds(180);
 };
 
 // Every size up to this is accepted for an allowed method.

@@ -41,7 +41,7 @@ std::optional<bool> AppWalletHost::market_window_focused() {
   return read_market_window<bool>(app_, [](shell::Window& window) { return window.is_focused(); });
 }
 
-bool AppWalletHost::add_wallet_web_view(PhysicalSize size,
+bool AppWalletHost::add_wallet_web_view(PhysicalSize size, std::function<void()> on_page_loaded,
                                         std::function<void(WalletHost&)> on_page_lost) {
   shell::WebViewOptions options;
   options.label = std::string(kWalletLabel);
@@ -52,6 +52,9 @@ bool AppWalletHost::add_wallet_web_view(PhysicalSize size,
   options.hidden = true;
   options.fill_window = true;
   options.hooks.on_navigation = wallet_on_navigation;
+  options.hooks.on_page_load = [on_page_loaded = std::move(on_page_loaded)](shell::PageLoadEvent event) {
+    if (event == shell::PageLoadEvent::kFinished) on_page_loaded();
+  };
   options.hooks.on_web_process_terminated = [&app = app_, on_page_lost = std::move(on_page_lost)] {
     AppWalletHost host(app);
     on_page_lost(host);

@@ -19,7 +19,7 @@ class AppWalletHost final : public WalletHost {
   std::optional<PhysicalSize> market_inner_size() override;
   std::optional<bool> market_window_minimized() override;
   std::optional<bool> market_window_focused() override;
-  bool add_wallet_web_view(PhysicalSize size,
+  bool add_wallet_web_view(PhysicalSize size, std::function<void()> on_page_loaded,
                            std::function<void(WalletHost&)> on_page_lost) override;
   bool reload_web_view(std::string_view label) override;
   bool set_web_view_shown(std::string_view label, bool shown) override;

@@ -128,14 +128,25 @@ class FakeHost final : public WalletHost {
   std::optional<PhysicalSize> market_inner_size() override { return locked().size; }
   std::optional<bool> market_window_minimized() override { return locked().minimized; }
   std::optional<bool> market_window_focused() override { return locked().focused; }
-  bool add_wallet_web_view(PhysicalSize, std::function<void(WalletHost&)> on_page_lost) override {
+  bool add_wallet_web_view(PhysicalSize, std::function<void()> on_page_loaded,
+                           std::function<void(WalletHost&)> on_page_lost) override {
     std::lock_guard lock(mutex_);
     ++state_.adds;
     changed_.notify_all();
     if (!state_.add_succeeds) return false;
     state_.wallet_view = true;
+    on_page_loaded_ = std::move(on_page_loaded);
     on_page_lost_ = std::move(on_page_lost);
     return true;
+  }
+  // Plays the main thread seeing the wallet page's load end.
+  void finish_wallet_load() {
+    std::function<void()> loaded;
+    {
+      std::lock_guard lock(mutex_);
+      loaded = on_page_loaded_;
+    }
+    loaded();
   }
   bool reload_web_view(std::string_view label) override {
     std::lock_guard lock(mutex_);
@@ -202,6 +213,7 @@ class FakeHost final : public WalletHost {
   std::condition_variable changed_;
   State state_;
   std::function<void()> wallet_lookup_hook_;
+  std::function<void()> on_page_loaded_;
   std::function<void(WalletHost&)> on_page_lost_;
 };
 
@@ -220,20 +232,20 @@ inline asio::awaitable<void> run_request(std::shared_ptr<const CallingView> call
 class RelayFixture : public ::testing::Test {
  protected:
   std::future<Reply> request(std::string method, nlohmann::ordered_json params,
-                             RelayTimeouts timeouts = {kNever, kNever, kNever}) {
+                             RelayTimeouts timeouts = {kNever, kNever, kNever, kNever}) {
     return request_from(market_caller(), std::move(method), std::move(params), timeouts);
   }
 
   std::future<Reply> request_from(FixedCallingView caller, std::string method,
                                   nlohmann::ordered_json params,
-                                  RelayTimeouts timeouts = {kNever, kNever, kNever}) {
+                                  RelayTimeouts timeouts = {kNever, kNever, kNever, kNever}) {
     return request_as(std::make_shared<FixedCallingView>(std::move(caller)), std::move(method),
                       std::move(params), timeouts);
   }
 
   std::future<Reply> request_as(std::shared_ptr<const CallingView> caller, std::string method,
                                 nlohmann::ordered_json params,
-                                RelayTimeouts timeouts = {kNever, kNever, kNever}) {
+                                RelayTimeouts timeouts = {kNever, kNever, kNever, kNever}) {
     auto promise = std::make_shared<std::promise<Reply>>();
     auto future = promise->get_future();
     auto running = std::make_shared<std::latch>(1);

@@ -242,9 +242,11 @@ TEST_F(RelayFixture, FailedSendUndoesTheRequest) {
   EXPECT_EQ(in_flight_count(), 0u);
 }
 
-TEST_F(RelayFixture, PageThatNeverRegistersEndsTheWait) {
-  RelayTimeouts quick{20ms, kNever, kNever};
+TEST_F(RelayFixture, PageThatLoadedAndNeverRegistersEndsTheWait) {
+  RelayTimeouts quick{20ms, kNever, kNever, kNever};
   auto first = request("eth_call", json::array(), quick);
+  ASSERT_TRUE(host.wait_for_adds(1));
+  host.finish_wallet_load();
   EXPECT_EQ(outcome(first).error(), invalid_params_error("Wallet could not load. Reopen the app."));
   auto second = request("eth_call", json::array(), quick);
   EXPECT_EQ(outcome(second).error(),
@@ -252,6 +254,21 @@ TEST_F(RelayFixture, PageThatNeverRegistersEndsTheWait) {
   EXPECT_EQ(host.state().adds, 1);
   std::lock_guard lock(broker.inner_mutex);
   EXPECT_TRUE(broker.inner.loading);
+}
+
+TEST_F(RelayFixture, PageWhoseLoadNeverEndsEndsTheWait) {
+  auto waiting = request("eth_call", json::array(), {kNever, kNever, kNever, 20ms});
+  EXPECT_EQ(outcome(waiting).error(),
+            invalid_params_error("Wallet could not load. Reopen the app."));
+}
+
+TEST_F(RelayFixture, PageStillLoadingIsWaitedForPastItsRegistrationBound) {
+  // No time at all to register once loaded: only a page still loading can be waited for.
+  auto waiting = request("eth_call", json::array(), {0ms, kNever, kNever, kNever});
+  ASSERT_TRUE(host.wait_for_adds(1));
+  register_page();
+  ASSERT_TRUE(channel->wait_for(1));
+  EXPECT_EQ(channel->messages()[0]["method"], "eth_call");
 }
 
 TEST_F(RelayFixture, RegistrationWakesEveryWaitingRequest) {
