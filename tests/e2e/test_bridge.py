@@ -1,6 +1,7 @@
 """The market page bridge in the real program: fixture market pages check what they get and post
 their findings; the stand-in wallet page holds and answers the forwarded requests."""
 import json
+import time
 import unittest
 
 from tests.e2e.harness.desktop import Desktop
@@ -39,6 +40,22 @@ def start(desktop):
     desktop.wait_for_window()
 
 
+def wait_for_wallet_page(desktop, timeout=300):
+    """Waits until the wallet page has registered (its wallet_ready in the test build's command
+    log); a bound on a page that never does, far above a start on a loaded machine."""
+    def commands():
+        try:
+            with open(desktop.data_path("test-commands.jsonl")) as log:
+                return [(c["view"], c["command"]) for c in map(json.loads, log)]
+        except FileNotFoundError:
+            return []
+    deadline = time.monotonic() + timeout
+    while ("wallet", "wallet_ready") not in commands():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the wallet page did not register within {timeout} s; the shell got {commands()}")
+        time.sleep(0.1)
+
+
 def run_page(page, results=1, **routes):
     """Serves `page` as the market page (and at `routes`), starts the program, returns the results."""
     with market_server(page, **routes) as server, Desktop() as desktop:
@@ -75,6 +92,9 @@ class Bridge(unittest.TestCase):
         with HttpsServer(api_host) as wallet, market_server(page) as server, Desktop() as desktop:
             server.routes["/__go"] = Route("wait", "text/plain")
             start(desktop)
+            # Starting the wallet page's web process alone can take half a minute on a loaded
+            # machine: the holds are waited for once the page has registered.
+            wait_for_wallet_page(desktop)
             held = {wallet.result(timeout=60)["held"] for _ in range(32)}
             server.routes["/__go"] = Route("all held", "text/plain")
             result = server.result(timeout=60)
