@@ -52,7 +52,8 @@ bool AppWalletHost::add_wallet_web_view(PhysicalSize size, std::function<void()>
   options.hidden = true;
   options.fill_window = true;
   options.hooks.on_navigation = wallet_on_navigation;
-  options.hooks.on_page_load = [on_page_loaded = std::move(on_page_loaded)](shell::PageLoadEvent event) {
+  options.hooks.on_page_load = [on_page_loaded =
+                                    std::move(on_page_loaded)](shell::PageLoadEvent event) {
     if (event == shell::PageLoadEvent::kFinished) on_page_loaded();
   };
   options.hooks.on_web_process_terminated = [&app = app_, on_page_lost = std::move(on_page_lost)] {

@@ -52,7 +52,8 @@ def wait_for_wallet_page(desktop, timeout=300):
     deadline = time.monotonic() + timeout
     while ("wallet", "wallet_ready") not in commands():
         if time.monotonic() > deadline:
-            raise AssertionError(f"the wallet page did not register within {timeout} s; the shell got {commands()}")
+            raise AssertionError(
+                f"the wallet page did not register within {timeout} s; the shell got {commands()}")
         time.sleep(0.1)
 
 
