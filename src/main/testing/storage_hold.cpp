@@ -1,6 +1,6 @@
-#include "main/test_storage_hold.h"
+#include "main/testing/storage_hold.h"
 
-#include "main/test_hold.h"
+#include "main/testing/hold.h"
 #include "platform/async/run_blocking.h"
 
 namespace quill::commands {
