@@ -1,6 +1,6 @@
 // The dialog runner: one dialog at a time, each ending exactly once.
 
-import { BUSY_MESSAGE, cancelled_error, page_error } from '../base/errors.js';
+import { busy_error, cancelled_error } from '../base/errors.js';
 
 export const APPROVAL_TIMEOUT_MS = 90 * 1000;
 export const HOME_TIMEOUT_MS = 30 * 60 * 1000;
@@ -24,7 +24,7 @@ export function create_modal_runner({ window_calls, close_profile, clear_dialog 
   }
 
   function run_modal(body, time_out) {
-    if (modal_open) return Promise.reject(page_error(BUSY_MESSAGE, -32002));
+    if (modal_open) return Promise.reject(busy_error());
     modal_open = true;
     return new Promise((settle_resolved, settle_rejected) => {
       let open = true;
