@@ -11,9 +11,8 @@ import sys
 import time
 
 from tests.e2e.harness.cpu_load import CpuLoad
-from tests.e2e.harness.frame_watch import FrameWatch, share_shown, signature
+from tests.e2e.harness.frame_watch import FrameWatch, share_shown, shows_enabled_button, signature
 from tests.e2e.harness.transactions import ACCOUNT, TransactionRun
-from tests.e2e.harness.wallet import BUTTON_SAMPLES, accent_points
 from tests.e2e.harness.xtest import XTestPointer
 
 SHOWS = 0.5
@@ -43,7 +42,7 @@ def one_round(run, watch, pointer, approve_at, review_ink, tag):
     assert "value" in outcome, outcome
     run.wait_for_popover(shown=False)
     on_screen = next(f.at for f in watch.frames if share_shown(f, review_ink) >= SHOWS)
-    enabled = next((f.at for f in watch.frames if len(accent_points(f)) >= BUTTON_SAMPLES), None)
+    enabled = next((f.at for f in watch.frames if shows_enabled_button(f)), None)
     shown_us = next(c["received_us"] for c in run.wallet_commands("wallet_visible")[mark:] if c["args"] == {"visible": True})
     read = next(c["received_us"] for c in run.wallet_commands("wallet_context") if c["received_us"] > shown_us) / 1e6
     counted = max(c for c in clicks if c <= read)
@@ -63,7 +62,7 @@ def main():
         run.outcome("reference")
         run.wait_for_popover(shown=False)
         pointer = XTestPointer(run.desktop.display)
-        watch = FrameWatch(run.desktop, run.window, market.width, market.height)
+        watch = FrameWatch(run.desktop, run.window)
         for name, load in (("quiet", 0), ("beside 2 CPU-bound processes per core", 2)):
             results = []
             for i in range(rounds):

@@ -8,7 +8,7 @@ import unittest
 
 from tests.e2e.harness.cpu_load import CpuLoad
 from tests.e2e.harness.frame_watch import FrameWatch, accent_signature, share_shown, signature
-from tests.e2e.harness.transactions import ACCOUNT, transfer
+from tests.e2e.harness.transactions import ACCOUNT, RECIPIENT
 from tests.e2e.harness.wallet import WalletRun
 from tests.e2e.harness.xtest import XTestPointer
 from tests.e2e.test_approval_input import ApprovalRun, message
@@ -39,8 +39,7 @@ class NoEarlierFrame(unittest.TestCase):
     def setUp(self):
         self.run = self.enterContext(NewWallet("popover-frames"))
         self.run.start()
-        image = self.run.image()
-        self.watch = FrameWatch(self.run.desktop, self.run.window, image.width, image.height)
+        self.watch = FrameWatch(self.run.desktop, self.run.window)
         self.addCleanup(self.watch.close)
 
     def backup_saved(self):
@@ -75,13 +74,12 @@ class NoEarlierFrame(unittest.TestCase):
         return review
 
     def test_a_new_dialog_never_shows_the_one_before(self):
-        send = [{"from": None, "to": transfer(1)[0]["to"], "value": hex(10 ** 15)}]
         cases = [
             # [case, how the earlier dialog is shown and ended, the next request]
             ("backup, then a sign review", self.backup_saved,
              lambda: ("personal_sign", [message("next"), self.address])),
             ("a sign review, then a send's review", self.review_approved,
-             lambda: ("eth_sendTransaction", [dict(send[0], **{"from": self.address})])),
+             lambda: ("eth_sendTransaction", [{"from": self.address, "to": RECIPIENT, "value": hex(10 ** 15)}])),
         ]
         for case, earlier, next_request in cases:
             with self.subTest(case):
@@ -124,7 +122,7 @@ class ReviewSeenUnderLoad(unittest.TestCase):
         first = settled(run)
         pointer = XTestPointer(run.desktop.display)
         self.addCleanup(pointer.close)
-        watch = FrameWatch(run.desktop, run.window, first.width, first.height)
+        watch = FrameWatch(run.desktop, run.window)
         self.addCleanup(watch.close)
         with CpuLoad(2):
             mark = run.visibility_calls()

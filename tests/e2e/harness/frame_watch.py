@@ -3,7 +3,7 @@ the test's own process, and pixel signatures that tell one dialog from another."
 import time
 
 from .pixels import near
-from .wallet import ACCENT, MARKET_GREEN
+from .wallet import ACCENT, BUTTON_SAMPLES, MARKET_GREEN
 from .window_grab import WindowGrabber
 
 CAPTURE_INTERVAL = 0.02
@@ -34,6 +34,11 @@ def accent_signature(image, step=STEP):
             if near(image.pixel(x, y), ACCENT, 12)]
 
 
+def shows_enabled_button(frame):
+    """Whether a capture shows an enabled approving button, counted as harness.wallet does."""
+    return sum(1 for x, y in frame.points() if near(frame.pixel(x, y), ACCENT, 12)) >= BUTTON_SAMPLES
+
+
 def share_shown(frame, points):
     """The share of the signature's points that the frame shows as the signature's image did."""
     if not points:
@@ -42,28 +47,28 @@ def share_shown(frame, points):
 
 
 class FrameWatch:
-    """Captures the window every 20 ms; `popover_up` is the first capture's time at which the
-    popover covered the market page's middle."""
+    """Captures a window (harness.window_grab) into `frames`."""
 
-    def __init__(self, desktop, window, width, height):
-        self.grabber = WindowGrabber(desktop.display)
-        self.window, self.width, self.height = window, width, height
+    def __init__(self, desktop, window):
+        self.grabber = WindowGrabber(desktop.display, window)
+        self.width, self.height = self.grabber.width, self.grabber.height
         self.frames = []
 
     def capture(self):
-        frame = self.grabber.grab(self.window, 0, 0, self.width, self.height)
+        frame = self.grabber.grab(STEP)
         self.frames.append(frame)
         return frame
 
     def watch_show(self, seconds=1.5, fault_bound=120):
-        """Captures until `seconds` after the popover first covers the market page (waiting for
-        that at most `fault_bound` s); gives the time it came up."""
+        """Captures every 20 ms until `seconds` after the popover first covers the market page's
+        middle (waiting for that at most `fault_bound` s); gives the time it came up."""
         deadline = time.monotonic() + fault_bound
+        middle = (self.width // 2 // STEP * STEP, self.height // 2 // STEP * STEP)
         up = None
         while True:
             started = time.monotonic()
             frame = self.capture()
-            if up is None and not near(frame.pixel(self.width // 2, self.height // 2), MARKET_GREEN):
+            if up is None and not near(frame.pixel(*middle), MARKET_GREEN):
                 up = frame.at
             if up is not None and frame.at >= up + seconds:
                 return up
