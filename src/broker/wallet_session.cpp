@@ -97,9 +97,6 @@ Result<void, WalletError> wallet_visible(const CallingView& caller, Broker& brok
     host.wait_until_painted(self);
     return {};
   }
-  // A hidden view keeps its last frame and shows it again on the next show. The page has cleared
-  // its dialog and let it render; the window paints that empty frame before the view goes.
-  host.wait_until_painted(caller.label());
   if (!hide_wallet_view(host)) return wallet_cancelled_error();
   return {};
 }

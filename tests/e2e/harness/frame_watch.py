@@ -22,7 +22,7 @@ def signature(shown, other, step=STEP):
     for y in range(0, shown.height, step):
         for x in range(0, shown.width, step):
             here, there = shown.pixel(x, y), other.pixel(x, y)
-            inked = _brightness(here) > 170 or near(here, ACCENT, 12)
+            inked = _brightness(here) > 120 or near(here, ACCENT, 12)
             if inked and not near(here, there, 24):
                 points.append((x, y, here))
     return points
