@@ -39,20 +39,10 @@ class NoEarlierFrame(unittest.TestCase):
         """Creates a wallet and ends the dialog on its backup ("I saved my backup"); gives the
         backup screen."""
         run = self.run
-        drawn = run.screens_drawn()
-        run.send("connect", "eth_requestAccounts")
-        run.wait_for_screen(drawn)
-        run.wait_for_popover()
-        drawn, before = run.screens_drawn(), run.image()
-        run.keys("Return")
-        run.wait_for_screen(drawn, protected=True, since=before)
-        run.wait_until_approvable()
-        backup = settled(run)
-        run.keys("Tab", "Return")
-        self.address = run.outcome("connect")["value"][0]
+        shown = []
+        self.address = run.create_wallet(on_backup=lambda: shown.append(settled(run)))
         run.fund(self.address)
-        run.wait_for_popover(shown=False)
-        return backup
+        return shown[0]
 
     def review_approved(self):
         """A sign review, approved once it can be; gives the review as it was with Approve enabled."""

@@ -16,13 +16,13 @@ def _brightness(rgb):
 
 
 def signature(shown, other, step=STEP):
-    """The points where `shown` has its own ink: light text, or an enabled button's accent, that
-    `other` does not show there. A window showing those points is showing `shown`."""
+    """The points where `shown` has text of its own (light ink, not a button's accent) that `other`
+    does not show there. A window showing those points is showing `shown`'s words."""
     points = []
     for y in range(0, shown.height, step):
         for x in range(0, shown.width, step):
             here, there = shown.pixel(x, y), other.pixel(x, y)
-            inked = _brightness(here) > 120 or near(here, ACCENT, 12)
+            inked = _brightness(here) > 120 and not near(here, ACCENT, 60)
             if inked and not near(here, there, 24):
                 points.append((x, y, here))
     return points
