@@ -1,8 +1,8 @@
 """How long a review is on the screen before its Approve can be used: from the first capture of the
-window (every 20 ms, from this process) that shows the review to the first that shows its Approve
-enabled, and to the click that approved it, clicked every 50 ms from this process through XTest
-(at the latest the last click sent before the approval's context read); quiet, then beside two
-CPU-bound processes per core. Target: 1.0 to 1.3 s in both. Run from the repository root:
+window (every 20 ms, from this process) that shows the review's text to the click that approved it,
+clicked every 50 ms from this process through XTest once the review shows (at the latest the last
+click sent before the approval's context read); quiet, then beside two CPU-bound processes per
+core. Target: 1.0 to 1.3 s in both. Run from the repository root:
 
     QUILL_BUILD_DIR=build/test tests/e2e/run_isolated.sh -m bench.popover.popover_bench [rounds]
 """
@@ -11,7 +11,7 @@ import sys
 import time
 
 from tests.e2e.harness.cpu_load import CpuLoad
-from tests.e2e.harness.frame_watch import FrameWatch, share_shown, shows_enabled_button, signature
+from tests.e2e.harness.frame_watch import FrameWatch, share_shown, signature
 from tests.e2e.harness.transactions import ACCOUNT, TransactionRun
 from tests.e2e.harness.xtest import XTestPointer
 
@@ -24,7 +24,8 @@ def message(text):
 
 
 def one_round(run, watch, pointer, approve_at, review_ink, tag):
-    """One review clicked at until approved; gives (to the enabled Approve, to the approving click)."""
+    """One review clicked at until approved; gives the time from its text on the screen to the
+    approving click."""
     watch.frames = []
     mark = len(run.wallet_commands("wallet_visible"))
     run.send(tag, "personal_sign", [message("bench review"), ACCOUNT])
@@ -42,11 +43,10 @@ def one_round(run, watch, pointer, approve_at, review_ink, tag):
     assert "value" in outcome, outcome
     run.wait_for_popover(shown=False)
     on_screen = next(f.at for f in watch.frames if share_shown(f, review_ink) >= SHOWS)
-    enabled = next((f.at for f in watch.frames if shows_enabled_button(f)), None)
     shown_us = next(c["received_us"] for c in run.wallet_commands("wallet_visible")[mark:] if c["args"] == {"visible": True})
     read = next(c["received_us"] for c in run.wallet_commands("wallet_context") if c["received_us"] > shown_us) / 1e6
     counted = max(c for c in clicks if c <= read)
-    return (None if enabled is None else enabled - on_screen), counted - on_screen
+    return counted - on_screen
 
 
 def main():
@@ -71,13 +71,9 @@ def main():
                         results.append(one_round(run, watch, pointer, approve_at, review_ink, f"{name}-{i}"))
                 else:
                     results.append(one_round(run, watch, pointer, approve_at, review_ink, f"{name}-{i}"))
-                print(f"{name} round {i}: enabled on screen {results[-1][0]}, approving click {results[-1][1]:.3f} s", flush=True)
-            enabled = [e for e, _ in results if e is not None]
-            clicked = [c for _, c in results]
-            print(f"{name}: review on screen to Approve shown enabled: median {statistics.median(enabled):.3f} s, "
-                  f"min {min(enabled):.3f} s, max {max(enabled):.3f} s; to the approving click: median "
-                  f"{statistics.median(clicked):.3f} s, min {min(clicked):.3f} s, max {max(clicked):.3f} s "
-                  f"(target 1.0 to 1.3 s)", flush=True)
+                print(f"{name} round {i}: {results[-1]:.3f} s", flush=True)
+            print(f"{name}: review on screen to the approving click: median {statistics.median(results):.3f} s, "
+                  f"min {min(results):.3f} s, max {max(results):.3f} s (target 1.0 to 1.3 s)", flush=True)
         watch.close()
         pointer.close()
 

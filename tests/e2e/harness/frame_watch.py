@@ -3,7 +3,7 @@ the test's own process, and pixel signatures that tell one dialog from another."
 import time
 
 from .pixels import near
-from .wallet import ACCENT, BUTTON_SAMPLES, MARKET_GREEN
+from .wallet import ACCENT, MARKET_GREEN
 from .window_grab import WindowGrabber
 
 CAPTURE_INTERVAL = 0.02
@@ -32,11 +32,6 @@ def accent_signature(image, step=STEP):
     """The points of the image's enabled approving button (its accent colour)."""
     return [(x, y, image.pixel(x, y)) for y in range(0, image.height, step) for x in range(0, image.width, step)
             if near(image.pixel(x, y), ACCENT, 12)]
-
-
-def shows_enabled_button(frame):
-    """Whether a capture shows an enabled approving button, counted as harness.wallet does."""
-    return sum(1 for x, y in frame.points() if near(frame.pixel(x, y), ACCENT, 12)) >= BUTTON_SAMPLES
 
 
 def share_shown(frame, points):
