@@ -48,8 +48,8 @@ export function create_approval_gate({ document, window, when_shown, now = () =>
     document.addEventListener(type, () => (pointer = { time: now() }), true);
   }
 
-  // Drawn means on the screen: the shell has painted the shown popover into its window, and two
-  // frames have begun since, the first of them drawn by the shell before the second begins.
+  // Drawn means the shell has painted the shown popover into its window and two of the page's
+  // frames have begun since.
   function when_drawn(then) {
     when_shown(() => {
       if (document.visibilityState !== 'visible') {
