@@ -2,6 +2,8 @@
 // moment: the market page can open a review at any time, under a finger that was typing or
 // clicking on the market page.
 
+import { after_two_frames } from './frames.js';
+
 // Browsers hold their permission prompts about a second; a double click (400 ms in GTK) and a
 // reaction to something that just appeared (about 250 ms) both end well inside it.
 export const APPROVAL_DELAY_MS = 1000;
@@ -23,8 +25,9 @@ export function approval_counts({ armed_at, key, pointer }, click_detail) {
 // on them. arm(button) disables the button until the screen is drawn and the delay has passed;
 // each arm starts again, so a review that replaces another never inherits its time, and so does a
 // review hidden and shown again.
-// counts(event) answers for a click on the armed button.
-export function create_approval_gate({ document, window, now = () => window.performance.now() }) {
+// counts(event) answers for a click on the armed button. when_shown(then) runs `then` once the
+// shell has painted the shown popover (window_calls.js).
+export function create_approval_gate({ document, window, when_shown, now = () => window.performance.now() }) {
   const held = new Set();
   let key = null;
   let pointer = null;
@@ -45,18 +48,21 @@ export function create_approval_gate({ document, window, now = () => window.perf
     document.addEventListener(type, () => (pointer = { time: now() }), true);
   }
 
-  // Drawn means the view is visible and two frames have been painted since the screen was built.
+  // Drawn means the shell has painted the shown popover into its window and two of the page's
+  // frames have begun since.
   function when_drawn(then) {
-    if (document.visibilityState !== 'visible') {
-      const wait = () => {
-        if (document.visibilityState !== 'visible') return;
-        document.removeEventListener('visibilitychange', wait);
-        when_drawn(then);
-      };
-      document.addEventListener('visibilitychange', wait);
-      return;
-    }
-    window.requestAnimationFrame(() => window.requestAnimationFrame(then));
+    when_shown(() => {
+      if (document.visibilityState !== 'visible') {
+        const wait = () => {
+          if (document.visibilityState !== 'visible') return;
+          document.removeEventListener('visibilitychange', wait);
+          when_drawn(then);
+        };
+        document.addEventListener('visibilitychange', wait);
+        return;
+      }
+      after_two_frames(window, then);
+    });
   }
 
   function arm(button) {

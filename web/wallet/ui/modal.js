@@ -40,8 +40,8 @@ export function create_modal_runner({ window_calls, close_profile, clear_dialog 
         modal_open = false;
         cancel_modal = null;
         clear_dialog();
-        // Hiding also turns content protection off.
-        window_calls.set_visible(false).catch(() => {});
+        // Hidden once the cleared page has been drawn; hiding also turns content protection off.
+        window_calls.hide().catch(() => {});
         settle();
       };
       const resolve = (value) => end(() => settle_resolved(value));
@@ -55,7 +55,7 @@ export function create_modal_runner({ window_calls, close_profile, clear_dialog 
       } catch (error) {
         reject(error);
       }
-      if (open) window_calls.set_visible(true).catch(cancel);
+      if (open) window_calls.show().catch(cancel);
     });
   }
 

@@ -34,6 +34,9 @@ function fake_page() {
   const frames = [];
   const timers = [];
   let clock = 0;
+  // The shell's answer that it painted the shown popover; given at once unless a test holds it.
+  let shell_painted = true;
+  const shell_waiting = [];
   const document = {
     visibilityState: 'hidden',
     addEventListener: (type, listener) => (listeners[type] ??= new Set()).add(listener),
@@ -47,6 +50,14 @@ function fake_page() {
     document,
     window,
     now: () => clock,
+    when_shown: (then) => (shell_painted ? then() : shell_waiting.push(then)),
+    hold_shell() {
+      shell_painted = false;
+    },
+    shell_paints() {
+      shell_painted = true;
+      for (const then of shell_waiting.splice(0)) then();
+    },
     fire(type, event = {}) {
       for (const listener of [...(listeners[type] ?? [])]) listener(event);
     },
@@ -76,7 +87,7 @@ function fake_page() {
 
 function armed_review() {
   const page = fake_page();
-  const gate = create_approval_gate({ document: page.document, window: page.window, now: page.now });
+  const gate = create_approval_gate({ document: page.document, window: page.window, when_shown: page.when_shown, now: page.now });
   const button = { disabled: false };
   gate.arm(button);
   return { page, gate, button };
@@ -109,6 +120,30 @@ test('the approving button stays disabled until the view is shown, drawn twice a
   assert.equal(button.disabled, false);
   page.press('Enter');
   assert.equal(gate.counts({ detail: 0 }), true);
+});
+
+test('the delay starts only once the shell has painted the shown popover, and two frames after that', () => {
+  const page = fake_page();
+  page.hold_shell();
+  const gate = create_approval_gate({ document: page.document, window: page.window, when_shown: page.when_shown, now: page.now });
+  const button = { disabled: false };
+  gate.arm(button);
+  page.show();
+  page.paint();
+  page.paint();
+  page.pass(APPROVAL_DELAY_MS * 5);
+  assert.equal(button.disabled, true, 'the page drew, the window did not yet');
+  page.shell_paints();
+  page.pass(APPROVAL_DELAY_MS);
+  assert.equal(button.disabled, true, 'no frame since the shell painted');
+  page.paint();
+  page.paint();
+  page.pass(APPROVAL_DELAY_MS - 1);
+  assert.equal(button.disabled, true);
+  page.pass(1);
+  assert.equal(button.disabled, false);
+  page.fire('pointerdown');
+  assert.equal(gate.counts({ detail: 1 }), true);
 });
 
 test('a key held down from before the review, or repeating, never approves', () => {
