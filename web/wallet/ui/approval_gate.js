@@ -25,8 +25,9 @@ export function approval_counts({ armed_at, key, pointer }, click_detail) {
 // screen is drawn and then the delay has passed with no key or pointer going down or up and
 // nothing held, so a burst of input never arms it.
 // Each arm starts again, so a review that replaces another never inherits its time, and so does
-// a review hidden and shown again. The button stays in the event path while it waits (marked by
-// aria-disabled, not disabled), so the presses aimed at it are seen.
+// a review hidden and shown again. While it waits the button is marked aria-disabled, not
+// disabled: an engine may keep a disabled control's mouse events from the page, and the presses
+// aimed at it must start the delay again.
 // counts(event) answers for a click on the armed button.
 export function create_approval_gate({ document, window, now = () => window.performance.now() }) {
   const held = new Set();
