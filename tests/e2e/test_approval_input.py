@@ -168,6 +168,8 @@ class DeliberateApproval(TransactionTestCase):
     def request_for(self, kind, text):
         if kind == "sign":
             return "personal_sign", [message(text), ACCOUNT]
+        if kind == "connect":
+            return "eth_requestAccounts", []
         return "eth_sendTransaction", transfer(ETHER)
 
     def assert_open_and_unanswered(self, tag, shows, results_before):
@@ -188,6 +190,8 @@ class DeliberateApproval(TransactionTestCase):
         answer = run.value(tag)
         if kind == "sign":
             self.assertTrue(viem("verifyMessage", address=ACCOUNT, message={"raw": message(text)}, signature=answer))
+        elif kind == "connect":
+            self.assertEqual(answer, [ACCOUNT])
         else:
             self.assertEqual(self.chain.transaction_count(ACCOUNT), self.count_before + 1, tag)
             run.acknowledge(answer, f"{tag}-saved")
@@ -198,6 +202,9 @@ class DeliberateApproval(TransactionTestCase):
     def trial(self, tag, kind, user, shows):
         run = self.wallet
         method, params = self.request_for(kind, tag)
+        if kind == "connect":
+            # The stored wallet, no longer connected: its home screen offers "Connect wallet".
+            self.assertEqual(run.request("disconnect", "quill_disconnect").get("value", "failed"), None)
         results_before = len(run.wallet_commands("wallet_result"))
         run.trial_mark = run.visibility_calls()
         run.send_on_key(tag, method, params)
@@ -218,6 +225,7 @@ class DeliberateApproval(TransactionTestCase):
             ("double-click", "send", clicked_at_once, RECIPIENT),
             ("login-form-sign", "sign", filled_in_login_form, "login-form-sign"),
             ("login-form-send", "send", filled_in_login_form, RECIPIENT),
+            ("login-form-connect", "connect", filled_in_login_form, ACCOUNT),
         ]
         for tag, kind, user, shows in trials:
             with self.subTest(tag):
@@ -268,8 +276,9 @@ class DeliberateApproval(TransactionTestCase):
             try:
                 run.wait_for_dialog(mark)
                 self.wait_for_lines(lambda lines: WAITING in lines, "the waiting line")
+                # The button keeps its label as its name (the style sets it in capitals).
                 buttons = [text for text, role, *_ in screen_elements(run.desktop) if role == "push button"]
-                self.assertIn("Approve", buttons)
+                self.assertIn("APPROVE", buttons)
             finally:
                 run.user("keyup", "x")
         finally:
