@@ -37,12 +37,13 @@ export function create_review_request({ kit, run_modal, session, market_domain }
       const section = kit.show_screen(review.title, `Requested by ${market_domain}`);
       kit.append_field_rows(section, review.rows);
       if (typeof review.detail === 'string' && review.detail !== '') show_paged_detail(kit, section, review.detail);
-      kit.add_approving_button(section, 'Approve', async () => {
+      const answers = kit.add_answer_row();
+      kit.add_approving_button(answers, 'Approve', async () => {
         const context = await session.refresh();
         if (context.epoch !== epoch || !context.active) throw cancelled_error();
         resolve();
       });
-      kit.add_button(section, 'Reject', () => reject(cancelled_error()), true);
+      kit.add_button(answers, 'Reject', () => reject(cancelled_error()), true);
     }, APPROVAL_TIMEOUT_MS);
   };
 }

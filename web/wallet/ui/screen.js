@@ -5,6 +5,8 @@ import { is_page_error } from '../base/errors.js';
 export const UNAVAILABLE_MESSAGE = 'The system wallet is unavailable. Unlock your credential store and try again.';
 
 const FIRST_FOCUS = 'textarea, input, button';
+
+export const waiting_text = (label) => `“${label}” is available once you stop typing or clicking for a moment.`;
 const APPROVING = '[data-approves]';
 
 // profile is the profile slot (profile/slot.js), closed by every new screen;
@@ -74,12 +76,25 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
   }
 
   // A button that approves, signs, sends or connects: it acts only on a press that the gate lets
-  // through, begun once the screen has been on view for a moment.
+  // through, begun once the screen has been on view for a moment with no input. The line under
+  // its row says why it waits while it does.
   function add_approving_button(parent, label, action) {
     const button = add_button(parent, label, (event) => (gate.counts(event) ? action() : undefined));
     button.dataset.approves = '';
-    gate.arm(button);
+    const waiting = make_text_element('p', waiting_text(label));
+    waiting.className = 'waiting';
+    parent.after(waiting);
+    gate.arm(button, waiting);
     return button;
+  }
+
+  // A review's answer buttons, in one row of their own below the section: the section scrolls and
+  // the row stays in view.
+  function add_answer_row() {
+    const row = make_text_element('div');
+    row.className = 'answers';
+    content.append(row);
+    return row;
   }
 
   // One block per {label, value} row of a review, in order.
@@ -103,6 +118,7 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
     show_screen,
     add_button,
     add_approving_button,
+    add_answer_row,
     show_error,
     clear_dialog,
     append_field_rows,
