@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 namespace quill::shell {
@@ -27,40 +28,38 @@ bool is_software_gl_renderer(std::string_view renderer) {
                      [&](std::string_view soft) { return name.find(soft) != std::string::npos; });
 }
 
-std::optional<std::string> read_gl_renderer(GtkWidget* widget) {
-  GdkWindow* window = gtk_widget_get_window(widget);
-  if (window == nullptr) return std::nullopt;
-  GError* error = nullptr;
-  GdkGLContext* context = gdk_window_create_gl_context(window, &error);
-  if (context == nullptr || !gdk_gl_context_realize(context, &error)) {
-    g_clear_error(&error);
-    g_clear_object(&context);
-    return std::nullopt;
+std::optional<std::string> read_gl_renderer() {
+  // A display of our own: the window's GLX drawable, bound to a context even for a moment, stops
+  // a view drawn without compositing from showing, and the engine's displays are not ours to end.
+  EGLDisplay display = EGL_NO_DISPLAY;
+  if (epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
+    display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   }
-  GdkGLContext* previous = gdk_gl_context_get_current();
-  if (previous != nullptr) g_object_ref(previous);
-  gdk_gl_context_make_current(context);
-  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (display == EGL_NO_DISPLAY) display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return std::nullopt;
   std::optional<std::string> renderer;
-  if (name != nullptr) renderer = name;
-  if (previous != nullptr) {
-    gdk_gl_context_make_current(previous);
-    g_object_unref(previous);
-  } else {
-    gdk_gl_context_clear_current();
+  const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+  EGLContext context = EGL_NO_CONTEXT;
+  if (eglBindAPI(EGL_OPENGL_ES_API) &&
+      epoxy_has_egl_extension(display, "EGL_KHR_surfaceless_context")) {
+    context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   }
-  g_object_unref(context);
+  if (context != EGL_NO_CONTEXT) {
+    if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+      if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer = name;
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    eglDestroyContext(display, context);
+  }
+  eglTerminate(display);
   return renderer;
 }
 
-bool software_gl_only(GtkWidget* widget, const std::string& renderer_override) {
+bool software_gl_only(const std::string& renderer_override) {
   static const bool software = [&] {
     std::optional<std::string> renderer =
-        renderer_override.empty() ? read_gl_renderer(widget) : renderer_override;
-    bool only_software = !renderer || is_software_gl_renderer(*renderer);
-    g_log("quillmarket", G_LOG_LEVEL_DEBUG, "GL renderer %s: %s",
-          renderer ? renderer->c_str() : "(none)", only_software ? "software" : "hardware");
-    return only_software;
+        renderer_override.empty() ? read_gl_renderer() : renderer_override;
+    return !renderer || is_software_gl_renderer(*renderer);
   }();
   return software;
 }

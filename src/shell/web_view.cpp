@@ -70,7 +70,7 @@ WebView::WebView(Window& window, WebKitWebContext* context, WebViewOptions optio
   if (!options_.focus_on_create) gtk_widget_set_can_focus(GTK_WIDGET(view_), FALSE);
   // Each view has settings of its own, so this leaves the other views alone.
   if (options_.plain_compositing_on_software_gl &&
-      software_gl_only(GTK_WIDGET(window_.widget()), window_.app().context().gl_renderer_override)) {
+      software_gl_only(window_.app().context().gl_renderer_override)) {
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }

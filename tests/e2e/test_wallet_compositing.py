@@ -4,6 +4,7 @@ draws is the same, to the pixel, as the engine's default draws it (as on a machi
 GL, which the test build can pretend to have). The market page behind carries a pattern, so the
 transparent, blurred backdrop over it is compared too; the review is long enough for the detail
 box, the pager and the scan lines, and its first button shows the focus ring."""
+import json
 import unittest
 
 from tests.e2e.harness.fixtures import fixture
@@ -16,7 +17,6 @@ PATTERN = ("body { margin: 0; background: rgb(34, 170, 102); height: 100vh; }\n"
            " background: repeating-linear-gradient(45deg, #f2c200 0 12px, #1a1ac0 12px 24px); }")
 MESSAGE = "".join(f"Line {n:05d} of a long message to sign.\n" for n in range(600))
 HARDWARE = "Test Hardware GPU (hardware renderer)"
-LOG_DEBUG = {"G_MESSAGES_DEBUG": "quillmarket"}
 
 
 def patterned_market():
@@ -30,7 +30,7 @@ class WalletCompositing(unittest.TestCase):
     def review_image(self, run, **env):
         """Starts the program with `env`, opens a long message's review, moves the focus to its
         first button and gives the window's image once it holds still; then rejects and quits."""
-        run.start(**LOG_DEBUG, **env)
+        run.start(**env)
         run.send("sign", "personal_sign", ["0x" + MESSAGE.encode().hex(), ACCOUNT])
         run.wait_for_popover()
         run.press_when_approvable("Tab")
@@ -47,9 +47,11 @@ class WalletCompositing(unittest.TestCase):
         with TransactionRun("compositing", market_page=patterned_market()) as run:
             default = self.review_image(run, QUILL_TEST_GL_RENDERER=HARDWARE)
             plain = self.review_image(run)
-            logs = [program.stderr_text() for program in run.programs]
-            self.assertIn(f"GL renderer {HARDWARE}: hardware", logs[0])
-            self.assertRegex(logs[1], r"GL renderer [^\n]*(llvmpipe|softpipe|Software Rasterizer)[^\n]*: software")
+            # How the test build saw each view made, in both runs.
+            with open(run.data_path("test-views.jsonl")) as log:
+                views = [json.loads(line) for line in log]
+            drawn = {label: [v["compositing"] for v in views if v["view"] == label] for label in ("market", "wallet")}
+            self.assertEqual(drawn, {"market": ["default", "default"], "wallet": ["default", "never"]})
             self.assertEqual((default.width, default.height), (plain.width, plain.height))
             differing = sum(1 for n in range(0, len(plain.rgb), 3) if plain.rgb[n:n + 3] != default.rgb[n:n + 3])
             print(f"compositing: {differing} of {plain.width * plain.height} pixels differ")

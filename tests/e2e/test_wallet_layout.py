@@ -344,7 +344,8 @@ class Layout(unittest.TestCase):
         """Three pages: "Previous" reads as off on the first, "Next" on the last, both on in between.
         Clicking an end does nothing, and the focus that was on "Next" when it ended moves to
         "Previous", so Return turns back a page."""
-        message = "".join(f"Line {n:05d} of a long message to sign.\n" for n in range(500))
+        # The review shows the message as text and in hex: three pages of 8,192 bytes.
+        message = "".join(f"Line {n:05d} of a long message to sign.\n" for n in range(180))
         with TransactionRun("layout-pager") as run:
             self.run_ = run
             start_accessibility_bus(run.desktop)
