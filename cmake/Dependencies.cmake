@@ -10,8 +10,6 @@ pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
-# GTK's own GL loader, to read the display's GL renderer.
-pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 
 # Standalone Asio is header-only.
 add_library(asio INTERFACE)

@@ -1,6 +1,4 @@
-"""The wallet's first open, step by step, with the wallet view's compositing as this machine's
-software GL gets it (drawn without accelerated compositing) against the engine's default (the test
-build told that the GL is a hardware one), in one run:
+"""The wallet's first open, step by step, in one run:
 
 - fresh profile: the market's first `quill_openWallet` of a new home (no wallet stored) to the
   home dialog on screen;
@@ -39,8 +37,6 @@ FRESH = 2
 RETURNS = 3
 # The window holding still this long after its last change counts as settled.
 STILL_S = 3.0
-HARDWARE = {"QUILL_TEST_GL_RENDERER": "Bench Hardware GPU"}
-MODES = [("engine default", HARDWARE), ("chosen (software GL: never)", {})]
 CORS = {"Access-Control-Allow-Origin": "*"}
 BASE = f"/api/quillmarket2/runtime/{contracts.RUNTIME_ID}"
 QUERY = f"?owner={ACCOUNT}&limit=100"
@@ -83,10 +79,10 @@ class FrameProbe(PixelProbe):
         return digest
 
 
-def first_open(run, mode_env, settle):
+def first_open(run, settle):
     """Starts the program and opens the wallet: the steps in ms from the market's request, and with
     `settle`, the sheet's settling after the dialog was on screen."""
-    run.start(registered=False, **mode_env)
+    run.start(registered=False)
     image = run.image()
     probe = FrameProbe(run.desktop.display, run.window, image.width, image.height)
     middle = (image.width // 2, image.height // 2)
@@ -139,18 +135,17 @@ def say(text):
 
 def main():
     say(f"load average at the start: {os.getloadavg()}")
-    for mode, env in MODES:
-        fresh = []
-        for n in range(FRESH):
-            with WalletRun(f"first-open-fresh-{n}") as run:
-                fresh.append(first_open(run, env, settle=False))
-        say(f"{mode}: fresh profile, ms from the market's request (medians of {FRESH}): {summary(fresh)}")
-        with ReturningRun("first-open-returning") as run, HttpsServer(hosts()["API_HOST"], hundred_pack_routes()):
-            returning = [first_open(run, env, settle=True) for _ in range(RETURNS)]
-        say(f"{mode}: returning user, ms from the market's request (medians of {RETURNS}): {summary(returning)}")
-        say(f"{mode}: the sheet of {PACKS} sealed packs settled, ms after the dialog was on screen: "
-            + ", ".join(f"{s:.0f}" for _, s in returning))
-        say(f"load average: {os.getloadavg()}")
+    fresh = []
+    for n in range(FRESH):
+        with WalletRun(f"first-open-fresh-{n}") as run:
+            fresh.append(first_open(run, settle=False))
+    say(f"fresh profile, ms from the market's request (medians of {FRESH}): {summary(fresh)}")
+    with ReturningRun("first-open-returning") as run, HttpsServer(hosts()["API_HOST"], hundred_pack_routes()):
+        returning = [first_open(run, settle=True) for _ in range(RETURNS)]
+    say(f"returning user, ms from the market's request (medians of {RETURNS}): {summary(returning)}")
+    say(f"the sheet of {PACKS} sealed packs settled, ms after the dialog was on screen: "
+        + ", ".join(f"{s:.0f}" for _, s in returning))
+    say(f"load average at the end: {os.getloadavg()}")
 
 
 if __name__ == "__main__":

@@ -51,7 +51,6 @@ bool AppWalletHost::add_wallet_web_view(PhysicalSize size,
   options.focus_on_create = false;
   options.hidden = true;
   options.fill_window = true;
-  options.plain_compositing_on_software_gl = true;
   options.hooks.on_navigation = wallet_on_navigation;
   options.hooks.on_web_process_terminated = [&app = app_, on_page_lost = std::move(on_page_lost)] {
     AppWalletHost host(app);

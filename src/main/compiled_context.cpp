@@ -1,7 +1,5 @@
 #include "main/compiled_context.h"
 
-#include <cstdlib>
-
 #include "command/view_labels.h"
 #include "deployment_config.h"
 #include "main/command_table.h"
@@ -72,9 +70,6 @@ Result<shell::ShellContext> build_compiled_context() {
     }
     if (auto rpc = parse_url(deployment::kChainRpcUrl); rpc && rpc->host) {
       context.trusted_certificate_hosts.push_back(*rpc->host);
-    }
-    if (const char* renderer = std::getenv("QUILL_TEST_GL_RENDERER")) {
-      context.gl_renderer_override = renderer;
     }
   }
 #ifdef QUILL_TEST_COMMAND_LOG

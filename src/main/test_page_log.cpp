@@ -43,12 +43,8 @@ void connect_logged(WebKitWebView* widget, const char* signal, GCallback handler
 
 void watch_test_page(shell::WebView& view) {
   WebKitWebView* widget = view.widget();
-  WebKitSettings* settings = webkit_web_view_get_settings(widget);
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-  bool composited = webkit_settings_get_hardware_acceleration_policy(settings) !=
-                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-  append_test_log("test-views.jsonl",
-                  {{"view", view.label()}, {"compositing", composited ? "default" : "never"}});
+  webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(widget),
+                                                              TRUE);
   connect_logged(widget, "resource-load-started", G_CALLBACK(on_resource_load_started),
                  view.label());
   connect_logged(widget, "decide-policy", G_CALLBACK(on_decide_policy), view.label());

@@ -7,9 +7,8 @@ namespace quill::commands {
 // Test builds only: the view's console messages go to its web process's standard error, which it
 // shares with the program (WebKit's setting names standard output, but that is where it writes),
 // and every navigation and resource the view asks for, its own page included, is appended as
-// {"view", "url"} to test-requests.jsonl in the data directory, refused ones too, and each view's
-// compositing as it is made ({"view", "compositing": "default" or "never"}) to test-views.jsonl,
-// so the end-to-end tests can check what a page wrote, where it asked to go and how it is drawn.
+// {"view", "url"} to test-requests.jsonl in the data directory, refused ones too, so the
+// end-to-end tests can check what a page wrote and where it asked to go.
 void watch_test_page(shell::WebView& view);
 
 }  // namespace quill::commands

@@ -33,9 +33,6 @@ struct ShellContext {
   // Test builds only: sees each web view as it is made, before its first load and its own
   // signal handlers, for the end-to-end tests' log of what the pages write and request.
   std::function<void(WebView&)> watch_web_view;
-  // Test builds only: stands in for the display's GL renderer when not empty, so a test can see
-  // the views drawn as on a machine with a hardware GL.
-  std::string gl_renderer_override;
 };
 
 // Answers whether it knew the command's name.

@@ -4,7 +4,6 @@
 
 #include "shell/app.h"
 #include "shell/command_bridge.h"
-#include "shell/gl_renderer.h"
 #include "shell/grants.h"
 #include "shell/page_call.h"
 #include "shell/page_scripts.h"
@@ -68,12 +67,6 @@ WebView::WebView(Window& window, WebKitWebContext* context, WebViewOptions optio
     webkit_web_view_set_background_color(view_, &clear);
   }
   if (!options_.focus_on_create) gtk_widget_set_can_focus(GTK_WIDGET(view_), FALSE);
-  // Each view has settings of its own, so this leaves the other views alone.
-  if (options_.plain_compositing_on_software_gl &&
-      software_gl_only(window_.app().context().gl_renderer_override)) {
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
 
   // Before the view's own handlers, so a watcher sees even the navigations they refuse.
   if (const auto& watch = window_.app().context().watch_web_view) watch(*this);

@@ -42,10 +42,6 @@ struct WebViewOptions {
   bool hidden = false;
   // Keeps the view over the window's whole inner area as it is resized.
   bool fill_window = false;
-  // Draws without accelerated compositing where the display has only software GL (Mesa's
-  // llvmpipe and the like): there the view's first frame comes about four times sooner and the
-  // pixels are the same. With a hardware GL the engine's own policy stands.
-  bool plain_compositing_on_software_gl = false;
   WebViewHooks hooks;
 };
 

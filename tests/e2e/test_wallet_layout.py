@@ -6,6 +6,7 @@ message's pager shows its ends. What it says while it works: the first frame of 
 and a wallet being created. Where things lie is read as a screen reader reads it (AT-SPI, screen coordinates),
 colours from images of the whole display (the same coordinates)."""
 import json
+import re
 import unittest
 
 from tests.e2e.harness import contracts
@@ -47,6 +48,7 @@ def usd(wei, rate=2000):
 # The brightest a disabled secondary button's label is drawn (--faint, #66666f); an enabled one is
 # drawn in --paper (#f2f0ee).
 DISABLED_LEVEL = 140
+COUNTER = re.compile(r"\b\d+ / \d+\b")
 UNAVAILABLE = "The system wallet is unavailable. Unlock your credential store and try again."
 HOT = (255, 46, 74)
 # The content keeps this far from the dialog's sides (its padding, less a focus ring's reach);
@@ -330,15 +332,27 @@ class Layout(unittest.TestCase):
     def pager_looks(self):
         """The pager's counter and, per button, whether its label is drawn as enabled."""
         boxes = self.boxes()
-        counter = next(box.text for box in boxes if " / " in box.text and box.text.replace(" / ", "").isdigit())
+        counters = [found[0] for box in boxes for found in [COUNTER.search(box.text)] if found]
         image = self.display()
-        looks = {"counter": counter}
+        looks = {"counter": counters[0] if counters else None}
         for label in ("PREVIOUS", "NEXT"):
             button = next(box for box in boxes if box.text.upper() == label and box.role in CONTROL_ROLES)
             brightest = max(max(image.pixel(x, y)) for y in range(button.top + 3, button.bottom - 3)
                             for x in range(button.left + 3, button.right - 3))
             looks[label] = brightest > DISABLED_LEVEL
         return looks
+
+    def wait_for_pager(self, looks, step):
+        seen = []
+
+        def shows():
+            seen[:] = [self.pager_looks()]
+            return seen[0] == looks
+        try:
+            self.run_.desktop.wait_until(shows, f"the pager after {step}")
+        except AssertionError:
+            self.run_.shot("timed-out")
+            raise AssertionError(f"after {step} the pager shows {seen} instead of {looks}")
 
     def test_a_long_messages_pager_shows_its_ends(self):
         """Three pages: "Previous" reads as off on the first, "Next" on the last, both on in between.
@@ -353,7 +367,6 @@ class Layout(unittest.TestCase):
             run.send("sign", "personal_sign", ["0x" + message.encode().hex(), ACCOUNT])
             run.wait_for_popover()
             run.wait_until_approvable()
-            self.wait_for_texts("1 / 3")
             steps = [
                 (None, {"counter": "1 / 3", "PREVIOUS": False, "NEXT": True}),
                 ("PREVIOUS", {"counter": "1 / 3", "PREVIOUS": False, "NEXT": True}),
@@ -367,9 +380,8 @@ class Layout(unittest.TestCase):
                     run.keys("Return")
                 elif step is not None:
                     self.click(step)
-                self.wait_for_texts(looks["counter"])
                 run.wait_for_repaint(None)
-                self.assertEqual(self.pager_looks(), looks, f"after {step}")
+                self.wait_for_pager(looks, step)
             run.shot("pager")
             run.keys("Escape")
             self.assertEqual(run.outcome("sign")["error"]["code"], 4001)

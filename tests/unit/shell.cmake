@@ -1,5 +1,5 @@
 quill_unit_test(shell_tests
-  SOURCES shell_grants_test.cpp shell_assets_test.cpp shell_main_thread_test.cpp shell_gl_renderer_test.cpp
+  SOURCES shell_grants_test.cpp shell_assets_test.cpp shell_main_thread_test.cpp
   LIBS quill_main quill_assets PkgConfig::SODIUM
   LABELS shell)
 

@@ -49,8 +49,8 @@ class TransactionRun(WalletRun):
     Each send goes out under a tag of its own, so that a late outcome of an earlier request with
     the same tag (say, of a test that failed) is never taken for the new one's."""
 
-    def __init__(self, name, market_page=None):
-        super().__init__(name, market_page)
+    def __init__(self, name):
+        super().__init__(name)
         self.tags = {}
         self.sends = 0
 

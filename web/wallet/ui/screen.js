@@ -132,7 +132,6 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
   return {
     make_text_element,
     show_screen,
-    show_busy,
     show_waiting,
     make_button,
     add_button,
