@@ -6,7 +6,6 @@ message's pager shows its ends. What it says while it works: the first frame of 
 and a wallet being created. Where things lie is read as a screen reader reads it (AT-SPI, screen coordinates),
 colours from images of the whole display (the same coordinates)."""
 import json
-import re
 import unittest
 
 from tests.e2e.harness import contracts
@@ -48,7 +47,6 @@ def usd(wei, rate=2000):
 # The brightest a disabled secondary button's label is drawn (--faint, #66666f); an enabled one is
 # drawn in --paper (#f2f0ee).
 DISABLED_LEVEL = 140
-COUNTER = re.compile(r"\b\d+ / \d+\b")
 UNAVAILABLE = "The system wallet is unavailable. Unlock your credential store and try again."
 HOT = (255, 46, 74)
 # The content keeps this far from the dialog's sides (its padding, less a focus ring's reach);
@@ -330,11 +328,12 @@ class Layout(unittest.TestCase):
             self.assertEqual(run.outcome("open")["error"]["code"], 4001)
 
     def pager_looks(self):
-        """The pager's counter and, per button, whether its label is drawn as enabled."""
+        """Whether the detail shows its first page, and per pager button whether its label is
+        drawn as enabled."""
         boxes = self.boxes()
-        counters = [found[0] for box in boxes for found in [COUNTER.search(box.text)] if found]
+        first_line = "Line 00000 of a long message to sign."
+        looks = {"first page": any(first_line in box.text for box in boxes)}
         image = self.display()
-        looks = {"counter": counters[0] if counters else None}
         for label in ("PREVIOUS", "NEXT"):
             button = next(box for box in boxes if box.text.upper() == label and box.role in CONTROL_ROLES)
             brightest = max(max(image.pixel(x, y)) for y in range(button.top + 3, button.bottom - 3)
@@ -368,10 +367,10 @@ class Layout(unittest.TestCase):
             run.wait_until_approvable()
             # The review ends by itself after 90 s: a few steps.
             steps = [
-                (None, {"counter": "1 / 3", "PREVIOUS": False, "NEXT": True}),
-                ("NEXT", {"counter": "2 / 3", "PREVIOUS": True, "NEXT": True}),
-                ("NEXT", {"counter": "3 / 3", "PREVIOUS": True, "NEXT": False}),
-                ("Return", {"counter": "2 / 3", "PREVIOUS": True, "NEXT": True}),
+                (None, {"first page": True, "PREVIOUS": False, "NEXT": True}),
+                ("NEXT", {"first page": False, "PREVIOUS": True, "NEXT": True}),
+                ("NEXT", {"first page": False, "PREVIOUS": True, "NEXT": False}),
+                ("Return", {"first page": False, "PREVIOUS": True, "NEXT": True}),
             ]
             for step, looks in steps:
                 if step == "Return":

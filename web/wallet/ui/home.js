@@ -110,7 +110,8 @@ export function create_open_wallet(deps) {
 
       async function show_home() {
         // The dialog's first frame says what it waits for.
-        if (!kit.content.hasChildNodes()) kit.show_waiting('Wallet', LOADING_TEXT);
+        const first = !kit.content.hasChildNodes();
+        if (first) kit.show_waiting('Wallet', LOADING_TEXT);
         try {
           const secret = await vault.load_vault();
           await check_context();
@@ -120,7 +121,8 @@ export function create_open_wallet(deps) {
           show_profile(secret, address);
         } catch (error) {
           if (!is_open()) return;
-          kit.content.querySelector('.busy')?.remove();
+          // Failing before its first screen, the dialog still shows the error under a title.
+          if (first) kit.show_screen('Wallet', '');
           kit.show_error(error);
         }
       }
