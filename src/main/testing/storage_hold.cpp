@@ -15,6 +15,7 @@ const char* hold_name(const std::string& key, StorageHoldPoint point) {
     case StorageHoldPoint::before_read:
       return key == kVaultKey ? "vault-read" : nullptr;
     case StorageHoldPoint::before_write:
+      if (key == kVaultKey) return "vault-write";
       return key.starts_with(kRecordPrefix) ? "recovery-before" : nullptr;
     case StorageHoldPoint::after_write:
       return key.starts_with(kRecordPrefix) ? "recovery-after" : nullptr;

@@ -15,17 +15,30 @@ export function show_paged_detail(kit, section, detail) {
   let index = 0;
   const pager = kit.make_text_element('div');
   pager.className = 'pager';
+  const previous = kit.make_button(pager, 'Previous', true);
   const counter = kit.make_text_element('span', page_counter(0, pages.length));
+  pager.append(counter);
+  const next = kit.make_button(pager, 'Next', true);
+  // Each end of the pager shows that it is the end; a button that the focus was on when it ended
+  // hands the focus to the other one.
+  const show_ends = () => {
+    const focused = pager.ownerDocument.activeElement;
+    previous.disabled = index === 0;
+    next.disabled = index === pages.length - 1;
+    if (focused === previous && previous.disabled) next.focus();
+    if (focused === next && next.disabled) previous.focus();
+  };
   const turn = (step) => {
     index = Math.min(Math.max(index + step, 0), pages.length - 1);
     box.textContent = pages[index];
     box.scrollTop = 0;
     more.update();
     counter.textContent = page_counter(index, pages.length);
+    show_ends();
   };
-  kit.add_button(pager, 'Previous', () => turn(-1), true);
-  pager.append(counter);
-  kit.add_button(pager, 'Next', () => turn(1), true);
+  previous.addEventListener('click', () => turn(-1));
+  next.addEventListener('click', () => turn(1));
+  show_ends();
   section.append(pager);
 }
 
