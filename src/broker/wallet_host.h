@@ -36,6 +36,10 @@ class WalletHost {
   // A view that cannot take the focus gets no key events; focus_web_view makes it focusable again.
   virtual bool set_web_view_focusable(std::string_view label, bool focusable) = 0;
   virtual bool set_content_protection(bool enabled) = 0;
+  // Waits until the window has painted the view as it stands now (a paint of the window that
+  // drew it), or until a fault bound has passed; at once when the view is not on the screen.
+  // False when the view is missing.
+  virtual bool wait_until_painted(std::string_view label) = 0;
   virtual bool navigate_web_view(std::string_view label, const std::string& url) = 0;
   // Runs the script in the page's main world; false when the view is missing.
   virtual bool evaluate_in_web_view(std::string_view label, const std::string& script) = 0;

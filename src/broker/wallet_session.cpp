@@ -92,6 +92,9 @@ Result<void, WalletError> wallet_visible(const CallingView& caller, Broker& brok
     // Keys typed while the popover is shown never reach the market page, even if the wallet page
     // lets its focus go: GTK then finds no other view to move it to.
     if (host.web_view_exists(kMarketLabel)) host.set_web_view_focusable(kMarketLabel, false);
+    // The answer tells the page that its view is on the screen: an approval's delay counts from
+    // the frames drawn after it.
+    host.wait_until_painted(self);
     return {};
   }
   if (!hide_wallet_view(host)) return wallet_cancelled_error();

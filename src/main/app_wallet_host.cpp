@@ -1,5 +1,7 @@
 #include "main/app_wallet_host.h"
 
+#include <future>
+
 #include "broker/wallet_popover.h"
 #include "command/local_pages.h"
 #include "shell/main_thread.h"
@@ -9,6 +11,10 @@ namespace quill::broker {
 namespace {
 
 using shell::with_web_view;
+
+// A paint takes a frame, a few seconds on a machine under heavy load; past this the window is not
+// painting at all (no display) and waiting longer shows nothing.
+constexpr std::chrono::milliseconds kPaintLimit{10000};
 
 template <class T, class F>
 std::optional<T> read_market_window(shell::App& app, F read) {
@@ -95,6 +101,17 @@ bool AppWalletHost::set_content_protection(bool enabled) {
                                     return true;
                                   })
       .has_value();
+}
+
+bool AppWalletHost::wait_until_painted(std::string_view label) {
+  auto painted = std::make_shared<std::promise<void>>();
+  auto finished = painted->get_future();
+  bool found = with_web_view(app_, label, [&](shell::WebView& view) {
+    view.when_painted([painted] { painted->set_value(); }, kPaintLimit);
+  });
+  // The main thread cannot wait for its own paint.
+  if (found && !shell::on_main_thread()) finished.wait();
+  return found;
 }
 
 bool AppWalletHost::reload_web_view(std::string_view label) {

@@ -26,6 +26,7 @@ class AppWalletHost final : public WalletHost {
   bool focus_web_view(std::string_view label) override;
   bool set_web_view_focusable(std::string_view label, bool focusable) override;
   bool set_content_protection(bool enabled) override;
+  bool wait_until_painted(std::string_view label) override;
   bool navigate_web_view(std::string_view label, const std::string& url) override;
   bool evaluate_in_web_view(std::string_view label, const std::string& script) override;
   void lay_out_views() override { app_.lay_out_views(); }

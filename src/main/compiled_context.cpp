@@ -3,13 +3,11 @@
 #include "command/view_labels.h"
 #include "deployment_config.h"
 #include "main/command_table.h"
+#include "main/test_hooks.h"
 #include "main/window_icon.h"
 #include "shell/asset_table.h"
 #include "shell/content_security_policy.h"
 #include "url/parsed_url.h"
-#ifdef QUILL_TEST_COMMAND_LOG
-#include "main/test_page_log.h"
-#endif
 
 namespace quill::config {
 namespace {
@@ -72,9 +70,7 @@ Result<shell::ShellContext> build_compiled_context() {
       context.trusted_certificate_hosts.push_back(*rpc->host);
     }
   }
-#ifdef QUILL_TEST_COMMAND_LOG
-  context.watch_web_view = commands::watch_test_page;
-#endif
+  context.watch_web_view = commands::kTestHooks.page_watcher();
   return context;
 }
 

@@ -1,12 +1,7 @@
 #include "main/dispatch_command.h"
 
 #include "main/command_table.h"
-#ifdef QUILL_TEST_COMMAND_LOG
-#include "main/test_command_log.h"
-#endif
-#ifdef QUILL_TEST_HOLDS
-#include "main/test_hold.h"
-#endif
+#include "main/test_hooks.h"
 
 namespace quill::commands {
 namespace {
@@ -20,9 +15,7 @@ asio::awaitable<void> run_task(TaskFrame frame, shell::App& app, shell::Invocati
 }  // namespace
 
 bool dispatch_command(shell::App& app, shell::Invocation call) {
-#ifdef QUILL_TEST_COMMAND_LOG
-  log_test_command(call);
-#endif
+  kTestHooks.command_received(call);
   for (const auto& command : command_table()) {
     if (command.name != call.command) continue;
     if (call.text_length > command.longest_call) {
@@ -30,9 +23,7 @@ bool dispatch_command(shell::App& app, shell::Invocation call) {
       return true;
     }
     if (auto* frame = std::get_if<MainThreadFrame>(&command.frame)) {
-#ifdef QUILL_TEST_HOLDS
-      hold_main_thread_if_armed();
-#endif
+      kTestHooks.before_main_thread_command();
       answer(*call.reply, (*frame)(app, call));
     } else {
       app.runtime().spawn(run_task(std::get<TaskFrame>(command.frame), app, std::move(call)));

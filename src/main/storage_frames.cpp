@@ -4,12 +4,10 @@
 #include "main/command_frame.h"
 #include "main/command_frames.h"
 #include "main/compiled_context.h"
+#include "main/test_hooks.h"
 #include "platform/app_paths.h"
 #include "runtime_manifest/wallet_contracts.h"
 #include "storage/storage_commands.h"
-#ifdef QUILL_TEST_HOLDS
-#include "main/test_storage_hold.h"
-#endif
 
 namespace quill::commands {
 namespace {
@@ -18,46 +16,41 @@ storage::StorageLocation storage_location() {
   return {platform::application_data_directory(), std::string(config::kIdentifier)};
 }
 
-// Storage commands have no state argument; they take the broker's storage lock themselves.
-std::mutex* storage_lock(shell::App& app) {
-  auto* broker = app.state<broker::Broker>();
-  return broker ? &broker->storage_lock : nullptr;
+// Storage commands have no state argument: they take the broker's storage lock themselves.
+Result<broker::Broker*> storage_owner(shell::App& app, const shell::Invocation& call) {
+  return state_arg<broker::Broker>(app, call, "storage_lock");
 }
 
 }  // namespace
 
 asio::awaitable<CommandResult> storage_get_frame(shell::App& app, const shell::Invocation& call) {
+  QUILL_CO_TRY(broker, storage_owner(app, call));
   QUILL_CO_TRY(key, text_arg(call, "key"));
   const auto where = storage_location();
-#ifdef QUILL_TEST_HOLDS
-  co_await hold_storage_command(app.runtime(), key, StorageHoldPoint::before_read);
-#endif
-  auto done = co_await storage::storage_get(*call.caller, app.runtime(), *storage_lock(app), where,
-                                            std::move(key));
+  co_await kTestHooks.before_storage_read(app.runtime(), key);
+  auto done = co_await storage::storage_get(*call.caller, app.runtime(), broker->storage_lock,
+                                            where, std::move(key));
   co_return command_result(std::move(done));
 }
 
 asio::awaitable<CommandResult> storage_set_frame(shell::App& app, const shell::Invocation& call) {
+  QUILL_CO_TRY(broker, storage_owner(app, call));
   QUILL_CO_TRY(key, text_arg(call, "key"));
   QUILL_CO_TRY(value, text_arg(call, "value"));
   const auto where = storage_location();
-#ifdef QUILL_TEST_HOLDS
-  const std::string held_key = key;
-  co_await hold_storage_command(app.runtime(), held_key, StorageHoldPoint::before_write);
-#endif
-  auto done = co_await storage::storage_set(*call.caller, app.runtime(), *storage_lock(app), where,
-                                            std::move(key), std::move(value));
-#ifdef QUILL_TEST_HOLDS
-  co_await hold_storage_command(app.runtime(), held_key, StorageHoldPoint::after_write);
-#endif
+  co_await kTestHooks.before_storage_write(app.runtime(), key);
+  auto done = co_await storage::storage_set(*call.caller, app.runtime(), broker->storage_lock,
+                                            where, key, std::move(value));
+  co_await kTestHooks.after_storage_write(app.runtime(), key);
   co_return command_result(std::move(done));
 }
 
 asio::awaitable<CommandResult> storage_delete_frame(shell::App& app,
                                                     const shell::Invocation& call) {
+  QUILL_CO_TRY(broker, storage_owner(app, call));
   QUILL_CO_TRY(key, text_arg(call, "key"));
   const auto where = storage_location();
-  auto done = co_await storage::storage_delete(*call.caller, app.runtime(), *storage_lock(app),
+  auto done = co_await storage::storage_delete(*call.caller, app.runtime(), broker->storage_lock,
                                                where, std::move(key));
   co_return command_result(std::move(done));
 }

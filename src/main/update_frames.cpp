@@ -18,7 +18,7 @@ CommandResult update_ready_frame(shell::App& app, const shell::Invocation& call)
 
 CommandResult update_dismiss_frame(shell::App& app, const shell::Invocation& call) {
   QUILL_TRY(updates, state_arg<updates::Updates>(app, call, "state"));
-  auto* wiring = app.state<market::UpdateWiring>();
+  QUILL_TRY(wiring, state_arg<market::UpdateWiring>(app, call, "state"));
   return command_result(
       updates::update_dismiss(*updates, *call.caller, wiring->shell, wiring->gate));
 }
@@ -26,8 +26,8 @@ CommandResult update_dismiss_frame(shell::App& app, const shell::Invocation& cal
 asio::awaitable<CommandResult> update_install_frame(shell::App& app,
                                                     const shell::Invocation& call) {
   QUILL_CO_TRY(updates, state_arg<updates::Updates>(app, call, "state"));
-  auto* wiring = app.state<market::UpdateWiring>();
-  auto* updater = app.state<updater::UpdaterService>();
+  QUILL_CO_TRY(wiring, state_arg<market::UpdateWiring>(app, call, "state"));
+  QUILL_CO_TRY(updater, state_arg<updater::UpdaterService>(app, call, "state"));
   auto done = co_await updates::update_install(*updates, *call.caller, wiring->shell, wiring->gate,
                                                *updater, app.runtime());
   co_return command_result(std::move(done));

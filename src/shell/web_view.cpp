@@ -43,6 +43,45 @@ void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
   if (!delivered && *undelivered) (*undelivered)();
 }
 
+// One wait for the window's paint of a view: its draw, then the end of that frame, when the
+// window's content has gone to the display.
+struct PaintWatch {
+  GtkWidget* widget;
+  std::function<void()> done;
+  GdkFrameClock* clock = nullptr;
+  gulong draw_handler = 0;
+  gulong paint_handler = 0;
+  guint limit_timer = 0;
+
+  void finish() {
+    if (draw_handler != 0) g_signal_handler_disconnect(widget, draw_handler);
+    if (paint_handler != 0) g_signal_handler_disconnect(clock, paint_handler);
+    if (limit_timer != 0) g_source_remove(limit_timer);
+    auto run = std::move(done);
+    g_object_unref(widget);
+    delete this;
+    run();
+  }
+};
+
+void on_watched_paint_end(GdkFrameClock*, gpointer data) { static_cast<PaintWatch*>(data)->finish(); }
+
+gboolean on_watched_draw(GtkWidget*, cairo_t*, gpointer data) {
+  auto* watch = static_cast<PaintWatch*>(data);
+  if (watch->paint_handler == 0) {
+    watch->paint_handler =
+        g_signal_connect(watch->clock, "after-paint", G_CALLBACK(on_watched_paint_end), watch);
+  }
+  return FALSE;
+}
+
+gboolean on_paint_limit(gpointer data) {
+  auto* watch = static_cast<PaintWatch*>(data);
+  watch->limit_timer = 0;
+  watch->finish();
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 WebView::WebView(Window& window, WebKitWebContext* context, WebViewOptions options)
@@ -112,6 +151,20 @@ void WebView::set_focusable(bool focusable) {
 }
 
 bool WebView::is_shown() const { return gtk_widget_get_visible(GTK_WIDGET(view_)); }
+
+void WebView::when_painted(std::function<void()> done, std::chrono::milliseconds limit) {
+  GtkWidget* widget = GTK_WIDGET(view_);
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+  if (!gtk_widget_is_drawable(widget) || clock == nullptr) {
+    done();
+    return;
+  }
+  auto* watch = new PaintWatch{GTK_WIDGET(g_object_ref(view_)), std::move(done), clock};
+  watch->draw_handler =
+      g_signal_connect_after(widget, "draw", G_CALLBACK(on_watched_draw), watch);
+  watch->limit_timer = g_timeout_add(static_cast<guint>(limit.count()), on_paint_limit, watch);
+  gtk_widget_queue_draw(widget);
+}
 
 void WebView::evaluate_in_page(const std::string& script) { run_script(view_, script, nullptr); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,6 +71,10 @@ class WebView {
   void focus();
   void set_focusable(bool focusable);
   bool is_shown() const;
+  // Runs `done` once the window has painted the view as it stands now: after the next paint of
+  // the window that draws it, at once when the view is not on the screen (hidden, its window
+  // unmapped or minimised), or after `limit` if no such paint comes.
+  void when_painted(std::function<void()> done, std::chrono::milliseconds limit);
 
   // Runs a script in the page's own world.
   void evaluate_in_page(const std::string& script);

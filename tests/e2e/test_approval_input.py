@@ -1,21 +1,33 @@
 """Approvals only by the user's deliberate act, with real X input: a market page that asks the wallet
-the moment the user types in its search field while the user goes on typing, clicking or holding a
-key; a page that swaps its request for another under the user's click; Shift+Tab walks that must
-stay in the wallet, with keys that must never reach the market page."""
+the moment the user types in its search field or its login form while the user goes on typing (Tab
+included), clicking or holding a key; a click game that opens a review under the user's clicks; a
+page that swaps its request for another under the user's click; Shift+Tab walks that must stay in
+the wallet, with keys that must never reach the market page; the line that says why Approve waits;
+long reviews whose Approve and Reject stay in view in the smallest window."""
 import subprocess
+import threading
 import time
 import unittest
 
+from tests.e2e.harness.accessibility import screen_elements, screen_lines, start_accessibility_bus
+from tests.e2e.harness.window_bounds import SMALLEST_WINDOW, assert_buttons_whole, resize_window, window_geometry
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, RECIPIENT, TransactionRun, TransactionTestCase, transfer
 from tests.e2e.harness.wallet import WalletRun, viem
 from tests.e2e.harness.xtest import XTestPointer
 
 ETHER = 10 ** 18
-# Inside the market page's search field.
+# Inside the market page's search field, and the login form's email field.
 SEARCH = (120, 40)
+EMAIL = (120, 100)
 # A typist's pace, a key every 120 ms.
 TYPING = ["--delay", "120"]
+# A click game's pace, and how long it goes on over the review.
+CLICK_EVERY = 0.15
+CLICK_GAME = 4
+# Longer than the approving button's delay.
+HOLD = 2
+WAITING = "“Approve” is available once you stop typing or clicking for a moment."
 
 
 def message(text):
@@ -35,12 +47,19 @@ class ApprovalRun(TransactionRun):
         return self.tags[tag]
 
     def send_on_key(self, tag, method, params):
-        """The market page sends this request on the next key-down in its search field, which then
-        has the focus."""
-        queued = self._tag(tag)
-        self.requests.queue.put({"tag": queued, "method": method, "params": list(params), "on_key": True})
-        WalletRun.outcome(self, f"{queued}:armed")
+        """The market page sends this request on the next key-down in one of its fields; the search
+        field then has the focus."""
+        self._queue_armed(tag, method, params, "on_key")
         self.click_at(*SEARCH)
+
+    def send_on_press(self, tag, method, params):
+        """The market page sends this request on the next pointer press anywhere on it."""
+        self._queue_armed(tag, method, params, "on_press")
+
+    def _queue_armed(self, tag, method, params, trigger):
+        queued = self._tag(tag)
+        self.requests.queue.put({"tag": queued, "method": method, "params": list(params), trigger: True})
+        WalletRun.outcome(self, f"{queued}:armed")
 
     def swap_in(self, tag, method, params):
         """The market page withdraws its open requests with a route change and sends this one at once."""
@@ -75,6 +94,14 @@ def held(key, seconds):
     return hold
 
 
+def filled_in_login_form(run):
+    """The login form filled in at a typist's pace: the email (its first key sends the request),
+    Tab, the password, Return; the Tab comes long after the review could first have been approved."""
+    run.click_at(*EMAIL)
+    run.user("type", *TYPING, "alice.smith@example.com", "key", *TYPING, "Tab", "type", *TYPING, "hunter2 pass",
+             "key", "Return")
+
+
 def clicked_at_once(run):
     """A letter, then a double click where the approving button is, the moment the popover is asked
     for."""
@@ -84,18 +111,65 @@ def clicked_at_once(run):
              "--delay", "200", "1")
 
 
+class Clicking(threading.Thread):
+    """Clicks at a point of the window every CLICK_EVERY seconds from this process until stopped."""
+
+    def __init__(self, wallet, pointer, at):
+        super().__init__(daemon=True)
+        self.wallet, self.pointer, self.at = wallet, pointer, at
+        self.stopped = threading.Event()
+
+    def run(self):
+        while not self.stopped.is_set():
+            self.pointer.click(self.wallet.window, *self.at)
+            self.stopped.wait(CLICK_EVERY)
+
+    def stop(self):
+        self.stopped.set()
+        self.join()
+
+
+def click_game(then=None):
+    """Clicks over where Approve appears: the first reaches the market page, which opens the
+    review; they go on for CLICK_GAME seconds once the review is on screen, and `then` follows at
+    once."""
+    def play(run, pointer, at):
+        clicking = Clicking(run, pointer, at)
+        clicking.start()
+        try:
+            run.wait_for_popover()
+            clicking.stopped.wait(CLICK_GAME)
+        finally:
+            clicking.stop()
+        if then is not None:
+            then(run, pointer, at)
+    return play
+
+
+def held_then_clicked(run, pointer, at):
+    """A press held through the delay, then a click soon after its release."""
+    pointer.press(run.window, *at)
+    time.sleep(HOLD)
+    pointer.release()
+    time.sleep(0.12)
+    pointer.click(run.window, *at)
+
+
 class DeliberateApproval(TransactionTestCase):
     run_name = "approval-input"
 
     @classmethod
     def setUpClass(cls):
         cls.wallet = ApprovalRun(cls.run_name).__enter__()
+        start_accessibility_bus(cls.wallet.desktop)
         cls.wallet.start()
         cls.chain = cls.wallet.chain
 
     def request_for(self, kind, text):
         if kind == "sign":
             return "personal_sign", [message(text), ACCOUNT]
+        if kind == "connect":
+            return "eth_requestAccounts", []
         return "eth_sendTransaction", transfer(ETHER)
 
     def assert_open_and_unanswered(self, tag, shows, results_before):
@@ -116,6 +190,8 @@ class DeliberateApproval(TransactionTestCase):
         answer = run.value(tag)
         if kind == "sign":
             self.assertTrue(viem("verifyMessage", address=ACCOUNT, message={"raw": message(text)}, signature=answer))
+        elif kind == "connect":
+            self.assertEqual(answer, [ACCOUNT])
         else:
             self.assertEqual(self.chain.transaction_count(ACCOUNT), self.count_before + 1, tag)
             run.acknowledge(answer, f"{tag}-saved")
@@ -126,6 +202,9 @@ class DeliberateApproval(TransactionTestCase):
     def trial(self, tag, kind, user, shows):
         run = self.wallet
         method, params = self.request_for(kind, tag)
+        if kind == "connect":
+            # The stored wallet, no longer connected: its home screen offers "Connect wallet".
+            self.assertEqual(run.request("disconnect", "quill_disconnect").get("value", "failed"), None)
         results_before = len(run.wallet_commands("wallet_result"))
         run.trial_mark = run.visibility_calls()
         run.send_on_key(tag, method, params)
@@ -144,10 +223,103 @@ class DeliberateApproval(TransactionTestCase):
             ("held-return", "send", held("Return", 2.5), RECIPIENT),
             ("held-space", "sign", held("space", 2.5), "held-space"),
             ("double-click", "send", clicked_at_once, RECIPIENT),
+            ("login-form-sign", "sign", filled_in_login_form, "login-form-sign"),
+            ("login-form-send", "send", filled_in_login_form, RECIPIENT),
+            ("login-form-connect", "connect", filled_in_login_form, ACCOUNT),
         ]
         for tag, kind, user, shows in trials:
             with self.subTest(tag):
                 self.trial(tag, kind, user, shows)
+
+    def test_clicks_in_a_burst_never_approve(self):
+        run = self.wallet
+        pointer = XTestPointer(run.desktop.display)
+        self.addCleanup(pointer.close)
+        trials = [
+            # [tag, request, how the user clicks where Approve appears, review text]
+            ("click-game-sign", "sign", click_game(), "click-game-sign"),
+            ("click-game-send", "send", click_game(), RECIPIENT),
+            ("held-through", "sign", click_game(then=held_then_clicked), "held-through"),
+        ]
+        for tag, kind, clicks, shows in trials:
+            with self.subTest(tag):
+                method, params = self.request_for(kind, tag)
+                at = self.approve_position(f"{tag}-where", method, params)
+                results_before = len(run.wallet_commands("wallet_result"))
+                mark = run.visibility_calls()
+                run.send_on_press(tag, method, params)
+                clicks(run, pointer, at)
+                run.wait_for_dialog(mark)
+                self.assert_open_and_unanswered(tag, shows, results_before)
+                self.approve_deliberately(kind, tag, tag)
+
+    def approve_position(self, tag, method, params):
+        """Where Approve lies on the review of this request: shown once and closed with Escape."""
+        run = self.wallet
+        mark = run.visibility_calls()
+        run.send(tag, method, params)
+        run.wait_for_dialog(mark)
+        at = run.wait_until_approvable()
+        run.keys("Escape")
+        self.assertEqual(run.outcome(tag)["error"], CANCELLED)
+        run.wait_for_popover(shown=False)
+        return at
+
+    def test_a_line_says_why_approve_waits_until_it_can_be_pressed(self):
+        run = self.wallet
+        mark = run.visibility_calls()
+        # A key held down with auto-repeat: the review waits as long as it is down.
+        run.key_repeat(True)
+        try:
+            run.send_on_key("waiting", "personal_sign", [message("waiting"), ACCOUNT])
+            run.user("keydown", "x")
+            try:
+                run.wait_for_dialog(mark)
+                self.wait_for_lines(lambda lines: WAITING in lines, "the waiting line")
+                # The button keeps its label as its name (the style sets it in capitals).
+                buttons = [text for text, role, *_ in screen_elements(run.desktop) if role == "push button"]
+                self.assertIn("APPROVE", buttons)
+            finally:
+                run.user("keyup", "x")
+        finally:
+            run.key_repeat(False)
+        run.approve_at = run.wait_until_approvable()
+        self.wait_for_lines(lambda lines: WAITING not in lines and "SIGN MESSAGE" in lines, "no waiting line")
+        self.approve_deliberately("sign", "waiting", "waiting")
+
+    def wait_for_lines(self, test, what):
+        seen = []
+
+        def shown():
+            seen[:] = screen_lines(self.wallet.desktop)
+            return test(seen)
+        try:
+            self.wallet.desktop.wait_until(shown, f"the wallet showing {what}")
+        except AssertionError:
+            raise AssertionError(f"the wallet did not show {what}; it shows {seen}")
+
+    def test_long_reviews_keep_approve_and_reject_in_view_in_the_smallest_window(self):
+        run = self.wallet
+        size = window_geometry(run.desktop, run.window)[2:]
+        self.addCleanup(resize_window, run.desktop, run.window, *size)
+        resize_window(run.desktop, run.window, *SMALLEST_WINDOW)
+        long_text = "A term of the market's sign-in, in a long line. " * 150
+        long_data = "0x" + "ab" * 3000
+        trials = [
+            # [tag, request, parameters, text the signature covers]
+            ("long-message", "sign", [message(long_text), ACCOUNT], long_text),
+            ("long-data", "send", [{**transfer(ETHER)[0], "data": long_data}], None),
+            ("plain-send", "send", transfer(ETHER), None),
+        ]
+        for tag, kind, params, text in trials:
+            with self.subTest(tag):
+                method = "personal_sign" if kind == "sign" else "eth_sendTransaction"
+                mark = run.visibility_calls()
+                run.send(tag, method, params)
+                run.wait_for_dialog(mark)
+                run.shot(f"{tag}-smallest")
+                assert_buttons_whole(run.desktop, run.window)
+                self.approve_deliberately(kind, tag, text)
 
     def test_a_swapped_request_is_not_approved_by_the_click_meant_for_the_first(self):
         run = self.wallet

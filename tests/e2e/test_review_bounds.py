@@ -5,13 +5,12 @@ of it lies below. One program run, with the test market and its manifest, for th
 import contextlib
 import json
 import os
-import subprocess
 import time
 import unittest
 
 from tests.e2e.harness.accessibility import review_rows, screen_elements, screen_lines, start_accessibility_bus
+from tests.e2e.harness.window_bounds import assert_buttons_whole
 from tests.e2e.harness.manifest import HeldManifestFetch
-from tests.e2e.harness.pixels import near, wait_for_image
 from tests.e2e.harness.trade_stack import HeldChainRead, TradeRun, sell_sealed
 
 CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
@@ -19,9 +18,6 @@ CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
 MANIFEST_WINDOW = 60
 FETCH_LIMIT = 5
 OTHER = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8"
-ACCENT = (255, 84, 26)
-SECONDARY_GROUND = (20, 20, 24)
-DIALOG_WIDTH = 460
 MORE_BELOW = "MORE FOLLOWS BELOW. SCROLL THE TEXT TO READ ALL OF IT."
 BLANK_LINES = "The first sentence." + "\n" * 60 + "The second sentence, after sixty line feeds."
 # U+1AB0 has no glyph in the fonts here: each mark is drawn as a box of its own width.
@@ -168,33 +164,7 @@ class ReviewBounds(unittest.TestCase):
         run.desktop.wait_until(at_end, "the detail to scroll to its end")
 
     def _assert_buttons_whole(self):
-        """Approve and Reject lie whole inside the dialog's column and the window, and the screen
-        shows Approve painted there."""
-        run = self.trade
-        left, top, width, height = self._window_geometry()
-        buttons = {}
-        for text, role, x, y, w, h in screen_elements(run.desktop):
-            if role == "push button" and text.upper() in ("APPROVE", "REJECT"):
-                buttons[text.upper()] = (x, y, w, h)
-        self.assertEqual(sorted(buttons), ["APPROVE", "REJECT"], buttons)
-        column = (left + (width - DIALOG_WIDTH) // 2 - 1, left + (width + DIALOG_WIDTH) // 2 + 1)
-        for name, (x, y, w, h) in buttons.items():
-            self.assertTrue(column[0] <= x and x + w <= column[1] and w >= 100, f"{name} at {buttons[name]}")
-            self.assertTrue(top <= y and y + h <= top + height, f"{name} at {buttons[name]}, window {height} high")
-        # Painted whole: Approve in the accent, Reject in its ground, up to their lower corners.
-        painted = []
-        for name, colour in (("APPROVE", ACCENT), ("REJECT", SECONDARY_GROUND)):
-            x, y, w, h = buttons[name]
-            painted += [((x + 6, y + h - 6), colour), ((x + w - 6, y + h - 6), colour), ((x + 6, y + 6), colour)]
-        wait_for_image(run.desktop, "root",
-                       lambda image: all(near(image.pixel(*point), colour, 5) for point, colour in painted),
-                       f"Approve and Reject painted whole at {buttons}")
-
-    def _window_geometry(self):
-        done = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.trade.window],
-                              env=self.trade.desktop.env(), capture_output=True, text=True, check=True, timeout=30)
-        values = dict(line.split("=", 1) for line in done.stdout.split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        assert_buttons_whole(self.trade.desktop, self.trade.window)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 """How the wallet dialog is drawn where the market's web API and the system hand it awkward input:
 a profile of the longest values the web API may send stays inside the dialog on every tab, an
 error shown before any screen looks like every other error, and the dialog's ground carries its
-scan lines. Where things lie is read as a screen reader reads it (AT-SPI, screen coordinates),
+scan lines. Where it stays put: the profile's tab row keeps its place from tab to tab, and a long
+message's pager shows its ends. What it says while it works: the first frame of the home dialog
+and a wallet being created. Where things lie is read as a screen reader reads it (AT-SPI, screen coordinates),
 colours from images of the whole display (the same coordinates)."""
 import json
 import unittest
@@ -14,6 +16,7 @@ from tests.e2e.harness.servers import HttpsServer, Route
 from tests.e2e.harness.stack_files import hosts
 from tests.e2e.harness.trade_stack import TradeRun
 from tests.e2e.harness.transactions import ACCOUNT, PHRASE, TransactionRun
+from tests.e2e.harness.wallet import WalletRun
 
 CONTROL_ROLES = ("page tab", "push button", "button")
 CORS = {"Access-Control-Allow-Origin": "*"}
@@ -41,6 +44,9 @@ def usd(wei, rate=2000):
     return f"${cents // 100:,}.{cents % 100:02d}"
 
 
+# The brightest a disabled secondary button's label is drawn (--faint, #66666f); an enabled one is
+# drawn in --paper (#f2f0ee).
+DISABLED_LEVEL = 140
 UNAVAILABLE = "The system wallet is unavailable. Unlock your credential store and try again."
 HOT = (255, 46, 74)
 # The content keeps this far from the dialog's sides (its padding, less a focus ring's reach);
@@ -290,6 +296,129 @@ class Layout(unittest.TestCase):
             self.assertEqual(other, {**other, "titled": True, "bar": True, "red text": True})
             run.keys("Escape")
             self.assertEqual(run.outcome("locked")["error"]["code"], 4001)
+
+    # Staying put
+
+    def test_the_tab_row_keeps_its_place_from_tab_to_tab(self):
+        """Each tab is clicked where the tab row was when the sheet first drew, by a real click: a
+        dialog that moved would take it on its backdrop and close."""
+        with ConnectedRun("layout-tabs") as run, HttpsServer(hosts()["API_HOST"], long_value_routes()):
+            self.run_ = run
+            start_accessibility_bus(run.desktop)
+            run.start()
+            run.send("open", "quill_openWallet")
+            run.wait_for_popover()
+            self.wait_for_texts("WALLET", "PORTFOLIO", "ACCOUNT", "HOW TO FUND", absent=("LOADING…",))
+            first = self.boxes()
+            tabs = {box.text: box for box in first if box.role == "page tab"}
+            self.assertEqual(sorted(tabs), ["ACCOUNT", "PORTFOLIO", "WALLET"])
+            row = [(box.text, box.left, box.top, box.right, box.bottom) for box in tabs.values()]
+            steps = [("PORTFOLIO", "OPEN BAG →"), ("ACCOUNT", "EDIT NAME AND PHOTO ON THE WEB →"),
+                     ("WALLET", "HOW TO FUND"), ("ACCOUNT", "SHOW BACKUP")]
+            for tab, shows in steps:
+                box = tabs[tab]
+                run.desktop.xdotool("mousemove", str((box.left + box.right) // 2), str((box.top + box.bottom) // 2),
+                                    "click", "1")
+                self.wait_for_texts(shows)
+                now = [(b.text, b.left, b.top, b.right, b.bottom) for b in self.boxes() if b.role == "page tab"]
+                self.assertEqual(now, row, f"the tab row after {tab}")
+                self.assertNotIn("open", run.outcomes, f"the click on {tab} closed the dialog")
+            run.shot("tabs")
+            run.keys("Escape")
+            self.assertEqual(run.outcome("open")["error"]["code"], 4001)
+
+    def pager_looks(self):
+        """Whether the detail shows its first page, and per pager button whether its label is
+        drawn as enabled."""
+        boxes = self.boxes()
+        first_line = "Line 00000 of a long message to sign."
+        looks = {"first page": any(first_line in box.text for box in boxes)}
+        image = self.display()
+        for label in ("PREVIOUS", "NEXT"):
+            button = next(box for box in boxes if box.text.upper() == label and box.role in CONTROL_ROLES)
+            brightest = max(max(image.pixel(x, y)) for y in range(button.top + 3, button.bottom - 3)
+                            for x in range(button.left + 3, button.right - 3))
+            looks[label] = brightest > DISABLED_LEVEL
+        return looks
+
+    def wait_for_pager(self, looks, step):
+        seen = []
+
+        def shows():
+            seen[:] = [self.pager_looks()]
+            return seen[0] == looks
+        try:
+            self.run_.desktop.wait_until(shows, f"the pager after {step}")
+        except AssertionError:
+            self.run_.shot("timed-out")
+            raise AssertionError(f"after {step} the pager shows {seen} instead of {looks}")
+
+    def test_a_long_messages_pager_shows_its_ends(self):
+        """Three pages: "Previous" reads as off on the first, "Next" on the last, both on in between;
+        the focus that was on "Next" when it ended moves to "Previous", so Return turns back a page."""
+        # The review shows the message as text and in hex: three pages of 8,192 bytes.
+        message = "".join(f"Line {n:05d} of a long message to sign.\n" for n in range(180))
+        with TransactionRun("layout-pager") as run:
+            self.run_ = run
+            start_accessibility_bus(run.desktop)
+            run.start()
+            run.send("sign", "personal_sign", ["0x" + message.encode().hex(), ACCOUNT])
+            run.wait_for_popover()
+            run.wait_until_approvable()
+            # The review ends by itself after 90 s: a few steps.
+            steps = [
+                (None, {"first page": True, "PREVIOUS": False, "NEXT": True}),
+                ("NEXT", {"first page": False, "PREVIOUS": True, "NEXT": True}),
+                ("NEXT", {"first page": False, "PREVIOUS": True, "NEXT": False}),
+                ("Return", {"first page": False, "PREVIOUS": True, "NEXT": True}),
+            ]
+            for step, looks in steps:
+                if step == "Return":
+                    run.keys("Return")
+                elif step is not None:
+                    self.click(step)
+                run.wait_for_repaint(None)
+                self.wait_for_pager(looks, step)
+            run.shot("pager")
+            run.keys("Escape")
+            self.assertEqual(run.outcome("sign")["error"]["code"], 4001)
+
+    # Saying what it does
+
+    def assert_text_drawn(self, what):
+        """Some text is drawn in the dialog below its header (a channel brighter than its greys)."""
+        boxes = self.boxes()
+        dialog = self.dialog(boxes)
+        heading = next(box for box in boxes if box.role == "heading")
+        image = self.display()
+        drawn = sum(1 for y in range(heading.bottom + 20, dialog.bottom - 2)
+                    for x in range(dialog.left + MARGIN, dialog.right - MARGIN) if max(image.pixel(x, y)) > TEXT_LEVEL)
+        self.assertGreater(drawn, 20, f"nothing drawn below the header while {what}")
+
+    def test_the_dialog_says_what_it_waits_for(self):
+        """With the vault's read held, the home dialog's first screen reads "Loading wallet…";
+        with the new wallet's write held, "Create wallet" reads "Creating wallet…"."""
+        with WalletRun("layout-waiting") as run:
+            self.run_ = run
+            start_accessibility_bus(run.desktop)
+            run.start()
+            steps = [
+                ("vault-read", lambda: run.send("open", "quill_openWallet"), "Loading wallet…", "CREATE WALLET"),
+                ("vault-write", lambda: self.click("CREATE WALLET"), "Creating wallet…", "I SAVED MY BACKUP"),
+            ]
+            for hold_name, act, waiting, then in steps:
+                hold = run.hold(hold_name)
+                act()
+                hold.wait_held()
+                run.wait_for_popover()
+                self.wait_for_texts(waiting, any_case=True)
+                run.wait_for_repaint(None)
+                self.assert_text_drawn(waiting)
+                run.shot(hold_name)
+                hold.release()
+                self.wait_for_texts(then, absent=(waiting, waiting.upper()), any_case=True)
+            run.keys("Escape")
+            self.assertEqual(run.outcome("open")["error"]["code"], 4001)
 
 
 if __name__ == "__main__":

@@ -2,12 +2,14 @@
 reader places its controls: going back from a review says nothing; each transfer it has shown
 settles its own recovery record, so a second one starts without a recovery step and an update
 installs afterwards; a chain that cannot be reached is said in a sentence, on the screen and to
-the market page's reads."""
+the market page's reads; in the smallest window the review keeps "Send ETH" and "Back" in view."""
 import re
 import unittest
 
 from tests.e2e.harness.accessibility import click_control, screen_lines, start_accessibility_bus
 from tests.e2e.harness.transactions import RECIPIENT, TransactionRun
+from tests.e2e.harness.window_bounds import (ACCENT, SECONDARY_GROUND, SMALLEST_WINDOW, assert_buttons_whole,
+                                             resize_window)
 from tests.e2e.test_updates import HeldInstall, Window, click_install, wait_for
 
 UNREACHABLE = "The network could not be reached. Check your connection and try again."
@@ -67,16 +69,22 @@ class TransferScreen:
         self.wait_for("TRANSFER")
 
 
+def opened_wallet(run, **env):
+    """Starts the program on its own accessibility bus and opens the wallet on its profile sheet."""
+    start_accessibility_bus(run.desktop)
+    run.start(**env)
+    screen = TransferScreen(run)
+    run.send("open", "quill_openWallet")
+    run.wait_for_popover()
+    screen.wait_for("TRANSFER")
+    return screen
+
+
 class WalletTransfers(unittest.TestCase):
     def test_own_transfers_settle_their_record_the_chain_down_and_an_update(self):
         update = HeldInstall(self)
         with update.cdn, TransactionRun("transfer") as run:
-            start_accessibility_bus(run.desktop)
-            run.start(**update.env)
-            screen = TransferScreen(run)
-            run.send("open", "quill_openWallet")
-            run.wait_for_popover()
-            screen.wait_for("TRANSFER")
+            screen = opened_wallet(run, **update.env)
 
             # "Back" on the review is the user's own cancel: the fresh form says nothing of it.
             screen.fill("0.001")
@@ -116,6 +124,21 @@ class WalletTransfers(unittest.TestCase):
             update.wait_held(run.desktop)
             run.shot("installing")
             update.release()
+
+    def test_the_review_keeps_send_and_back_in_view_in_the_smallest_window(self):
+        with TransactionRun("transfer-smallest") as run:
+            screen = opened_wallet(run)
+            resize_window(run.desktop, run.window, *SMALLEST_WINDOW)
+            screen.fill("0.001")
+            screen.wait_for("Review transfer", "Send ETH")
+            run.shot("smallest-review")
+            assert_buttons_whole(run.desktop, run.window, {"SEND ETH": ACCENT, "BACK": SECONDARY_GROUND})
+            run.press_when_approvable("Tab", "Return")
+            submitted = screen.wait_for("Transfer submitted")
+            self.assertEqual(len([line for line in submitted if HASH.match(line)]), 1, submitted)
+            self.assertEqual(len(run.chain.raw_sends()), 1)
+            run.keys("Escape")
+            self.assertEqual(run.outcome("open")["error"]["code"], 4001)
 
 
 if __name__ == "__main__":

@@ -174,6 +174,9 @@ class FakeHost final : public WalletHost {
   bool set_content_protection(bool enabled) override {
     return record(enabled ? "protect on" : "protect off");
   }
+  bool wait_until_painted(std::string_view label) override {
+    return record("painted " + std::string(label));
+  }
   bool navigate_web_view(std::string_view label, const std::string& url) override {
     return web_view_exists(label) && record("navigate " + url);
   }

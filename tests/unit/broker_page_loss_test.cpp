@@ -131,6 +131,7 @@ TEST_F(RelayFixture, LostPageHidesAShownPopover) {
             (std::vector<std::string>{
                 "focus wallet",
                 "unfocusable market",
+                "painted wallet",
                 "layout",
                 "eval " + desktop_event_script("visibilityChanged", true),
                 "hide wallet",

@@ -102,6 +102,7 @@ TEST(WalletVisible, TellsTheMarketPageBeforeShowingAndHandsTheFocusBack) {
                                     "show wallet",
                                     "focus wallet",
                                     "unfocusable market",
+                                    "painted wallet",
                                     "layout",
                                     event("visibilityChanged", true),
                                     "hide wallet",

@@ -1,10 +1,11 @@
 // The EIP-1193 provider of quillNative. Every request leaves the page as `wallet_request`.
+import { CODE } from '../wallet/base/errors.js';
 import { to_provider_error } from './provider_error.js';
 
 export const MAX_PENDING_REQUESTS = 32;
 
-const INACTIVE_ERROR = { code: 4001, message: 'Open quillmarket to use this wallet.' };
-const TOO_MANY_ERROR = { code: -32005, message: 'Too many pending wallet requests.' };
+const INACTIVE_ERROR = { code: CODE.cancelled, message: 'Open quillmarket to use this wallet.' };
+const TOO_MANY_ERROR = { code: CODE.limit_exceeded, message: 'Too many pending wallet requests.' };
 
 // `invoke(command, args)` is the shell's page API; `is_active()` is the bridge's active test.
 export function create_provider({ invoke, is_active, listeners }) {

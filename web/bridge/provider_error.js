@@ -1,11 +1,10 @@
 // Every rejection the market page sees carries a numeric code and a message.
 
-export const DEFAULT_ERROR_CODE = -32000;
-export const DEFAULT_ERROR_MESSAGE = 'The local wallet could not complete this request.';
+import { DEFAULT_FAILURE } from '../wallet/base/errors.js';
 
 export function to_provider_error(reason) {
-  const message = typeof reason?.message === 'string' ? reason.message : DEFAULT_ERROR_MESSAGE;
+  const message = typeof reason?.message === 'string' ? reason.message : DEFAULT_FAILURE.message;
   const error = new Error(message);
-  error.code = typeof reason?.code === 'number' ? reason.code : DEFAULT_ERROR_CODE;
+  error.code = typeof reason?.code === 'number' ? reason.code : DEFAULT_FAILURE.code;
   return error;
 }

@@ -13,23 +13,21 @@
 // epoch change, which the screens' dialog runner hears.
 import { page_class_of } from './base/wallet_methods.js';
 import { create_contract_approvals, load_wallet_contracts } from './trade/contracts.js';
-import { cancelled_error, is_page_error } from './base/errors.js';
+import { DEFAULT_FAILURE, cancelled_error, is_page_error } from './base/errors.js';
 import { WalletProvider } from './provider.js';
 import { create_recovery_records } from './transactions/recovery_records.js';
 import { prepare_trade_review } from './trade/trade_step.js';
 
 export const UNAVAILABLE_TITLE = 'Wallet unavailable';
 export const UNAVAILABLE_SUBTITLE = 'Unlock your system credential store, then reopen quillmarket.';
-const DEFAULT_FAILURE_MESSAGE = 'The local wallet could not complete this request.';
-const DEFAULT_FAILURE_CODE = -32000;
 
 // The shell reads a failure's code as a signed 32-bit integer and refuses anything else.
 const is_error_code = (code) => Number.isInteger(code) && code >= -(2 ** 31) && code < 2 ** 31;
 
 function failure_of(reason) {
   return {
-    code: is_error_code(reason?.code) ? reason.code : DEFAULT_FAILURE_CODE,
-    message: is_page_error(reason) ? reason.message : DEFAULT_FAILURE_MESSAGE,
+    code: is_error_code(reason?.code) ? reason.code : DEFAULT_FAILURE.code,
+    message: is_page_error(reason) ? reason.message : DEFAULT_FAILURE.message,
   };
 }
 

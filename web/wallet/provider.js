@@ -9,14 +9,21 @@
 import { page_class_of } from './base/wallet_methods.js';
 import { chain_request_error, make_chain_client } from './base/chain.js';
 import { is_plain_object, parse_quantity } from './base/checks.js';
-import { BUSY_MESSAGE, cancelled_error, page_error } from './base/errors.js';
+import {
+  BUSY_MESSAGE,
+  CODE,
+  busy_error,
+  cancelled_error,
+  page_error,
+  session_changed_error,
+  unsupported_error,
+} from './base/errors.js';
 import { recover_transaction_request, read_recovery_record } from './transactions/recover.js';
 import { save_acknowledgement, send_transaction } from './transactions/send.js';
 import { sign_personal_message, sign_typed_data } from './signing/signing.js';
 
 const SESSION_LIMIT_MS = 120_000;
 
-const unsupported = (method) => page_error(`Unsupported wallet method: ${method}`, 4200);
 
 // By page class (base/wallet_methods.js).
 const signing_methods = new Map([
@@ -57,9 +64,9 @@ export class WalletProvider {
     const deadline = this.#now() + SESSION_LIMIT_MS;
     const guard = ({ limited = true } = {}) => {
       const changed = !this.host.active() || this.host.revision() !== epoch || (limited && this.#now() > deadline);
-      if (changed) throw page_error('Wallet session changed or expired. Try again.', 4001);
+      if (changed) throw session_changed_error('Wallet session changed or expired. Try again.');
     };
-    if (!this.host.active()) throw page_error('Open quillmarket to continue.', 4001);
+    if (!this.host.active()) throw session_changed_error('Open quillmarket to continue.');
     if (this.host.revision() !== epoch) throw cancelled_error();
 
     const page_class = page_class_of(method);
@@ -94,7 +101,7 @@ export class WalletProvider {
       }
     }
     const sign = signing_methods.get(page_class);
-    if (sign === undefined) throw unsupported(method);
+    if (sign === undefined) throw unsupported_error(method);
     return this.#run_signing(page_class, params, { chain, client, guard, epoch, review: review ?? this.host.review }, sign);
   }
 
@@ -112,7 +119,7 @@ export class WalletProvider {
     if (!is_plain_object(target)) throw page_error('Invalid chain.');
     const id = parse_quantity(target.chainId);
     const chain = this.chains.find((candidate) => BigInt(candidate.id) === id);
-    if (chain === undefined) throw page_error('This network is not supported by quillmarket.', 4902);
+    if (chain === undefined) throw page_error('This network is not supported by quillmarket.', CODE.unknown_chain);
     this.chainId = chain.id;
     this.host.changed(chain.id);
     return null;
@@ -120,21 +127,21 @@ export class WalletProvider {
 
   async #run_signing(page_class, params, { chain, client, guard, epoch, review }, sign) {
     await this.#wait_for_record_read(guard);
-    if (this.signing) throw page_error(BUSY_MESSAGE, -32002);
+    if (this.signing) throw busy_error();
     this.signing = true;
     const record_read = page_class === 'record_read' ? completion() : undefined;
     if (record_read) this.recordRead = record_read;
     try {
       const account = await this.host.account();
       guard();
-      if (!account) throw page_error('Log in to your wallet first.', 4100);
+      if (!account) throw page_error('Log in to your wallet first.', CODE.unauthorized);
       const review_step = async (record) => {
         guard();
         await review(record, epoch);
         const current = await this.host.account();
         guard();
         if (current?.address !== account.address || this.chainId !== chain.id) {
-          throw page_error('Wallet session changed. Try again.', 4001);
+          throw session_changed_error('Wallet session changed. Try again.');
         }
       };
       const request = { account, chain, client, guard, review: review_step, records: this.#records };

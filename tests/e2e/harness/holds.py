@@ -1,6 +1,6 @@
-"""The test build's holds (main/test_hold.cpp, main/test_storage_hold.cpp): a hold armed by name
+"""The test build's holds (src/main/testing/hold.cpp and storage_hold.cpp): a hold armed by name
 stops the program's next such step until release(). Names: "vault-read" (the vault's
-storage_get), "recovery-before" and "recovery-after" (a recovery record's storage_set),
+storage_get), "vault-write" (the vault's storage_set), "recovery-before" and "recovery-after" (a recovery record's storage_set),
 "main-thread" (the next command that runs on the main thread, which stays stopped meanwhile)."""
 import os
 

@@ -143,9 +143,10 @@ class WalletRun:
         if self.process.wait(timeout=60) != 0:
             raise AssertionError(f"the program quit with {self.process.returncode}: {self.process.stderr_text()}")
 
-    def create_wallet(self):
+    def create_wallet(self, on_backup=None):
         """Creates a wallet in the home dialog (Return, then Tab and Return on the backup once it can
-        connect) and connects it; gives its address."""
+        connect) and connects it; gives its address. `on_backup`, if given, is called once the
+        backup can connect, before its button is pressed."""
         drawn = self.screens_drawn()
         self.send("connect", "eth_requestAccounts")
         self.wait_for_screen(drawn)
@@ -153,7 +154,10 @@ class WalletRun:
         drawn, before = self.screens_drawn(), self.image()
         self.keys("Return")
         self.wait_for_screen(drawn, protected=True, since=before)
-        self.press_when_approvable("Tab", "Return")
+        self.wait_until_approvable()
+        if on_backup is not None:
+            on_backup()
+        self.keys("Tab", "Return")
         address = self.outcome("connect")["value"][0]
         self.wait_for_popover(shown=False)
         return address

@@ -27,11 +27,19 @@ class XTestPointer:
 
     def click(self, window, x, y):
         """Button 1 pressed and released at (x, y) of the window."""
+        self.press(window, x, y)
+        self.release()
+
+    def press(self, window, x, y):
+        """Button 1 pressed at (x, y) of the window, and held."""
         root_x, root_y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
         self.x11.XTranslateCoordinates(self.display, int(window), self.root, x, y, ctypes.byref(root_x),
                                        ctypes.byref(root_y), ctypes.byref(child))
         self.xtst.XTestFakeMotionEvent(self.display, -1, root_x.value, root_y.value, 0)
         self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        self.x11.XFlush(self.display)
+
+    def release(self):
         self.xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
         self.x11.XFlush(self.display)
 

@@ -113,41 +113,51 @@ export function create_portfolio_loader({ api, load_contracts }) {
     }
   }
 
-  // Quotes each held pack on the runtime's pool, batch after batch and one pack after another.
+  // Quotes the held packs on the runtime's pool, batch after batch of the web API's markets. A
+  // batch's quotes are asked at once, so the chain client sends them as one JSON-RPC batch; a
+  // quote that fails leaves its pack unpriced and, once every pack is listed, fails the part.
   async function add_sealed(runtime, base, items, client, abort, holdings) {
     const held = items.filter((entry) => amount(entry.balance) > 0n);
     const ids = held.map((entry) => amount(entry.dropId).toString());
     let total = 0n;
+    let failed = null;
     for (let start = 0; start < ids.length; start += MARKET_BATCH) {
       const batch = ids.slice(start, start + MARKET_BATCH);
       const query = new URLSearchParams({ ids: batch.join(',') });
       const answer = await api.fetch_account_json(`${base}/markets/batch?${query}`, abort);
       const markets = object_list(answer.markets, MARKET_BATCH);
-      for (const id of batch) {
+      const packs = batch.map((id) => {
         const market = markets.find((candidate) => candidate.id === id);
         const entry = held.find((candidate) => candidate.dropId === id);
         if (market === undefined || entry === undefined || typeof market.token !== 'string' || !TOKEN.test(market.token)) {
           throw page_error('Sealed pack quote unavailable.');
         }
-        if (abort.aborted) throw closed_error();
-        const balance = amount(entry.balance);
-        // A uint256 by the ABI: an answer that does not decode as one fails the part.
-        const quote = await client.readContract({
-          address: runtime.pool.toLowerCase(),
-          abi: quote_sell_abi,
-          functionName: 'quoteSell',
-          args: [market.token.toLowerCase(), balance * sealed_quote_scale],
-        });
-        total += quote;
-        holdings.push({
-          id: `${runtime.id}:sealed:${id}`,
-          name: `Sealed pack #${id}`,
-          kind: 'Sealed',
-          quantity: balance.toString(),
-          valueWei: quote,
-        });
-      }
+        return { id, token: market.token.toLowerCase(), balance: amount(entry.balance) };
+      });
+      if (abort.aborted) throw closed_error();
+      // A uint256 by the ABI: an answer that does not decode as one fails its quote.
+      const quotes = await Promise.allSettled(
+        packs.map(({ token, balance }) =>
+          client.readContract({
+            address: runtime.pool.toLowerCase(),
+            abi: quote_sell_abi,
+            functionName: 'quoteSell',
+            args: [token, balance * sealed_quote_scale],
+          }),
+        ),
+      );
+      packs.forEach(({ id, balance }, n) => {
+        const holding = { id: `${runtime.id}:sealed:${id}`, name: `Sealed pack #${id}`, kind: 'Sealed', quantity: balance.toString() };
+        if (quotes[n].status === 'fulfilled') {
+          holding.valueWei = quotes[n].value;
+          total += holding.valueWei;
+        } else {
+          failed ??= quotes[n].reason;
+        }
+        holdings.push(holding);
+      });
     }
+    if (failed !== null) throw failed;
     return total;
   }
 

@@ -1,12 +1,12 @@
 // Signing a transaction and sending it once, with its recovery record stored before it leaves.
 import { createPublicClient, http, keccak256 } from 'viem';
 
-import { page_error } from '../base/errors.js';
+import { CODE, page_error } from '../base/errors.js';
 
 export function unresolved_outcome_error(hash) {
   return page_error(
     `Transaction outcome is unresolved. Check ${hash} on this network before retrying. Do not submit a replacement until this hash is reconciled.`,
-    -32003,
+    CODE.unresolved,
   );
 }
 

@@ -2,7 +2,7 @@
 // its recovery record is stored, and a request that meets a stored record first reconciles it
 // with the chain, so a lost answer is never paid twice.
 import { check_account_matches, check_hex_data, is_plain_object, parse_quantity } from '../base/checks.js';
-import { page_error } from '../base/errors.js';
+import { CODE, busy_error, page_error } from '../base/errors.js';
 import { broadcast, sign_transaction, store_before_send, unresolved_outcome_error } from './broadcast.js';
 import { Reconcile, is_pending, reconcile_action } from './reconcile.js';
 import { MAX_RECORD_DATA_LENGTH, recorded_fields } from './recovery_records.js';
@@ -84,9 +84,8 @@ async function reconcile_stored(request, transfer, intent, stored) {
       await review(recover_review(chain, stored, is_pending(transaction)));
       return { answer: stored.hash };
     case Reconcile.WAIT:
-      throw page_error(
+      throw busy_error(
         `Wait for pending transaction ${stored.hash} before submitting another transaction on this network.`,
-        -32002,
       );
     case Reconcile.START_NEW:
       await review(start_new_review(chain, account.address, stored));
@@ -96,7 +95,7 @@ async function reconcile_stored(request, transfer, intent, stored) {
       await records.delete_recovery_record(chain.id, account.address);
       throw page_error(
         'Previous transaction nonce was already used. Check account history and refresh before starting a new transaction.',
-        -32003,
+        CODE.unresolved,
       );
     case Reconcile.RETRY:
       await review(retry_review(chain, account.address, transfer, stored));

@@ -40,13 +40,19 @@ export function create_account_screens(deps, dialog) {
     text.spellcheck = false;
     text.setAttribute('aria-label', 'Recovery phrase or private key');
     section.append(text);
-    kit.add_button(section, 'Import wallet', async () => {
-      await dialog.check_context();
-      const secret = parse_wallet_secret(text.value);
-      text.value = '';
-      await vault.store_wallet_secret(secret);
-      await dialog.connect_step(secret);
-    });
+    kit.add_button(
+      section,
+      'Import wallet',
+      async () => {
+        await dialog.check_context();
+        const secret = parse_wallet_secret(text.value);
+        text.value = '';
+        await vault.store_wallet_secret(secret);
+        await dialog.connect_step(secret);
+      },
+      false,
+      'Importing wallet…',
+    );
     kit.add_button(section, 'Back', dialog.show_home, true);
   }
 
@@ -60,13 +66,19 @@ export function create_account_screens(deps, dialog) {
     confirmation.autocomplete = 'off';
     confirmation.setAttribute('aria-label', `Type ${REMOVE_WORD}`);
     section.append(confirmation);
-    const remove = kit.add_button(section, 'Remove wallet', async () => {
-      // Exactly the word: nothing is trimmed or folded.
-      if (confirmation.value !== REMOVE_WORD) throw page_error('Type REMOVE to confirm.');
-      await dialog.check_context();
-      await session.remove();
-      await dialog.show_home();
-    });
+    const remove = kit.add_button(
+      section,
+      'Remove wallet',
+      async () => {
+        // Exactly the word: nothing is trimmed or folded.
+        if (confirmation.value !== REMOVE_WORD) throw page_error('Type REMOVE to confirm.');
+        await dialog.check_context();
+        await session.remove();
+        await dialog.show_home();
+      },
+      false,
+      'Removing wallet…',
+    );
     remove.classList.add('is-danger');
     kit.add_button(section, 'Keep wallet', dialog.show_home, true);
   }

@@ -7,6 +7,8 @@ import { HOME_TIMEOUT_MS } from './modal.js';
 import { mount_profile_view } from './profile/sheet.js';
 
 export const FUND_STEPS = ['COPY YOUR ADDRESS', 'SEND ETH ON ROBINHOOD CHAIN', 'REFRESH AFTER CONFIRMATION'];
+export const LOADING_TEXT = 'Loading wallet…';
+export const CREATING_TEXT = 'Creating wallet…';
 
 // open_wallet(transfers) resolves with the connected account's address, or rejects with the
 // cancelled error when the dialog is closed, locked or times out. `transfers`: the Transfer
@@ -51,7 +53,7 @@ export function create_open_wallet(deps) {
           'Your local wallet',
           'Create a wallet, or restore your web wallet. Buy and open are automatic. Sell asks first.',
         );
-        kit.add_button(section, 'Create wallet', create_wallet);
+        kit.add_button(section, 'Create wallet', create_wallet, false, CREATING_TEXT);
         kit.add_button(section, 'Import wallet', screens.show_restore, true);
         add_close();
       }
@@ -107,6 +109,9 @@ export function create_open_wallet(deps) {
       }
 
       async function show_home() {
+        // The dialog's first frame says what it waits for.
+        const first = !kit.content.hasChildNodes();
+        if (first) kit.show_waiting('Wallet', LOADING_TEXT);
         try {
           const secret = await vault.load_vault();
           await check_context();
@@ -117,7 +122,7 @@ export function create_open_wallet(deps) {
         } catch (error) {
           if (!is_open()) return;
           // Failing before its first screen, the dialog still shows the error under a title.
-          if (!kit.content.hasChildNodes()) kit.show_screen('Wallet', '');
+          if (first) kit.show_screen('Wallet', '');
           kit.show_error(error);
         }
       }

@@ -1,6 +1,6 @@
 // The dialog runner: one dialog at a time, each ending exactly once.
 
-import { BUSY_MESSAGE, cancelled_error, page_error } from '../base/errors.js';
+import { busy_error, cancelled_error } from '../base/errors.js';
 
 export const APPROVAL_TIMEOUT_MS = 90 * 1000;
 export const HOME_TIMEOUT_MS = 30 * 60 * 1000;
@@ -24,7 +24,7 @@ export function create_modal_runner({ window_calls, close_profile, clear_dialog 
   }
 
   function run_modal(body, time_out) {
-    if (modal_open) return Promise.reject(page_error(BUSY_MESSAGE, -32002));
+    if (modal_open) return Promise.reject(busy_error());
     modal_open = true;
     return new Promise((settle_resolved, settle_rejected) => {
       let open = true;
@@ -40,8 +40,8 @@ export function create_modal_runner({ window_calls, close_profile, clear_dialog 
         modal_open = false;
         cancel_modal = null;
         clear_dialog();
-        // Hiding also turns content protection off.
-        window_calls.set_visible(false).catch(() => {});
+        // Hidden once the cleared page has been drawn; hiding also turns content protection off.
+        window_calls.hide().catch(() => {});
         settle();
       };
       const resolve = (value) => end(() => settle_resolved(value));
@@ -55,7 +55,7 @@ export function create_modal_runner({ window_calls, close_profile, clear_dialog 
       } catch (error) {
         reject(error);
       }
-      if (open) window_calls.set_visible(true).catch(cancel);
+      if (open) window_calls.show().catch(cancel);
     });
   }
 

@@ -15,17 +15,30 @@ export function show_paged_detail(kit, section, detail) {
   let index = 0;
   const pager = kit.make_text_element('div');
   pager.className = 'pager';
+  const previous = kit.make_button(pager, 'Previous', true);
   const counter = kit.make_text_element('span', page_counter(0, pages.length));
+  pager.append(counter);
+  const next = kit.make_button(pager, 'Next', true);
+  // Each end of the pager shows that it is the end; a button that the focus was on when it ended
+  // hands the focus to the other one.
+  const show_ends = () => {
+    const focused = pager.ownerDocument.activeElement;
+    previous.disabled = index === 0;
+    next.disabled = index === pages.length - 1;
+    if (focused === previous && previous.disabled) next.focus();
+    if (focused === next && next.disabled) previous.focus();
+  };
   const turn = (step) => {
     index = Math.min(Math.max(index + step, 0), pages.length - 1);
     box.textContent = pages[index];
     box.scrollTop = 0;
     more.update();
     counter.textContent = page_counter(index, pages.length);
+    show_ends();
   };
-  kit.add_button(pager, 'Previous', () => turn(-1), true);
-  pager.append(counter);
-  kit.add_button(pager, 'Next', () => turn(1), true);
+  previous.addEventListener('click', () => turn(-1));
+  next.addEventListener('click', () => turn(1));
+  show_ends();
   section.append(pager);
 }
 
@@ -37,12 +50,13 @@ export function create_review_request({ kit, run_modal, session, market_domain }
       const section = kit.show_screen(review.title, `Requested by ${market_domain}`);
       kit.append_field_rows(section, review.rows);
       if (typeof review.detail === 'string' && review.detail !== '') show_paged_detail(kit, section, review.detail);
-      kit.add_approving_button(section, 'Approve', async () => {
+      const answers = kit.add_answer_row();
+      kit.add_approving_button(answers, 'Approve', async () => {
         const context = await session.refresh();
         if (context.epoch !== epoch || !context.active) throw cancelled_error();
         resolve();
       });
-      kit.add_button(section, 'Reject', () => reject(cancelled_error()), true);
+      kit.add_button(answers, 'Reject', () => reject(cancelled_error()), true);
     }, APPROVAL_TIMEOUT_MS);
   };
 }

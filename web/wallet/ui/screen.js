@@ -5,6 +5,11 @@ import { is_page_error } from '../base/errors.js';
 export const UNAVAILABLE_MESSAGE = 'The system wallet is unavailable. Unlock your credential store and try again.';
 
 const FIRST_FOCUS = 'textarea, input, button';
+// An action that runs longer than this says that it is under way.
+export const BUSY_DELAY_MS = 150;
+export const BUSY_TEXT = 'Working on it…';
+
+export const waiting_text = (label) => `“${label}” is available once you stop typing or clicking for a moment.`;
 const APPROVING = '[data-approves]';
 
 // profile is the profile slot (profile/slot.js), closed by every new screen;
@@ -54,32 +59,73 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
     content.append(line);
   }
 
-  function add_button(parent, label, action, secondary = false) {
+  // A line that says what the dialog is doing while it works; the caller removes it.
+  function show_busy(text) {
+    const line = make_text_element('p', text);
+    line.className = 'busy';
+    line.setAttribute('role', 'status');
+    content.append(line);
+    return line;
+  }
+
+  // The first frame of a dialog that waits before its first screen: a title and what it waits for.
+  function show_waiting(heading, text) {
+    title.textContent = heading;
+    content.replaceChildren();
+    show_busy(text);
+  }
+
+  function make_button(parent, label, secondary = false) {
     const button = make_text_element('button', label);
     button.type = 'button';
     button.className = secondary ? 'hud-wallet-plate secondary' : 'hud-wallet-plate';
+    parent.append(button);
+    return button;
+  }
+
+  // `busy`: the line shown while the action runs past BUSY_DELAY_MS on the button's own screen.
+  function add_button(parent, label, action, secondary = false, busy = BUSY_TEXT) {
+    const button = make_button(parent, label, secondary);
     const dialog = dialogs_ended;
     button.addEventListener('click', async (event) => {
       button.disabled = true;
+      let line = null;
+      const timer = setTimeout(() => {
+        if (button.isConnected) line = show_busy(busy);
+      }, BUSY_DELAY_MS);
       try {
         await action(event);
       } catch (error) {
         if (dialog === dialogs_ended) show_error(error);
       } finally {
+        clearTimeout(timer);
+        line?.remove();
         button.disabled = false;
       }
     });
-    parent.append(button);
     return button;
   }
 
   // A button that approves, signs, sends or connects: it acts only on a press that the gate lets
-  // through, begun once the screen has been on view for a moment.
+  // through, begun once the screen has been on view for a moment with no input. The line under
+  // its row says why it waits while it does.
   function add_approving_button(parent, label, action) {
     const button = add_button(parent, label, (event) => (gate.counts(event) ? action() : undefined));
     button.dataset.approves = '';
-    gate.arm(button);
+    const waiting = make_text_element('p', waiting_text(label));
+    waiting.className = 'waiting';
+    parent.after(waiting);
+    gate.arm(button, waiting);
     return button;
+  }
+
+  // A review's answer buttons, in one row of their own below the section: the section scrolls and
+  // the row stays in view.
+  function add_answer_row() {
+    const row = make_text_element('div');
+    row.className = 'answers';
+    content.append(row);
+    return row;
   }
 
   // One block per {label, value} row of a review, in order.
@@ -101,8 +147,11 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
   return {
     make_text_element,
     show_screen,
+    show_waiting,
+    make_button,
     add_button,
     add_approving_button,
+    add_answer_row,
     show_error,
     clear_dialog,
     append_field_rows,

@@ -47,12 +47,13 @@ export function create_transfer_screens(deps) {
         const box = kit.text_box('detail', review.detail);
         section.append(box, more_below_note(kit, box).note);
       }
-      kit.add_approving_button(section, confirm ? 'Send ETH' : 'Continue', async () => {
+      const answers = kit.add_answer_row();
+      kit.add_approving_button(answers, confirm ? 'Send ETH' : 'Continue', async () => {
         await check();
         settle(resolve);
       });
       kit.add_button(
-        section,
+        answers,
         'Back',
         () => {
           cancel();

@@ -12,6 +12,7 @@ import { create_profile_refresh, PORTFOLIO_NOTE } from '../../../../web/wallet/p
 import { create_profile_slot } from '../../../../web/wallet/ui/profile/slot.js';
 import { start_api } from './market_api_server.mjs';
 import { set_code } from '../trade/trade_chain.mjs';
+import { start_chain_front } from '../transactions/chain_front.mjs';
 import { deferred, start_anvil, viem } from '../support.mjs';
 
 const ETH = 10n ** 18n;
@@ -206,6 +207,63 @@ describe('the portfolio', () => {
     });
     assert.deepEqual(snapshot.holdings, HOLDINGS.slice(0, 4));
     assert.equal(snapshot.portfolioWei, undefined);
+  });
+
+  // 100 held packs, each with a token of its own, so that every quote differs.
+  function many_packs(count) {
+    const ids = Array.from({ length: count }, (_, n) => String(n + 1));
+    const token = (id) => '0x' + 'ab'.repeat(18) + Number(id).toString(16).padStart(4, '0');
+    return {
+      ids,
+      quote: (id) => quote_for(1n) - 0x0102n + BigInt(id),
+      changes: {
+        '/api/quillmarket2/runtime/r1/sealed': { json: { items: ids.map((id) => ({ dropId: id, balance: '1' })), next: null } },
+        '/api/quillmarket2/runtime/r1/markets/batch': { json: { markets: ids.map((id) => ({ id, token: token(id) })) } },
+      },
+    };
+  }
+
+  test("the packs' quotes go out as one batch; a failing quote leaves only its pack unpriced", async () => {
+    const front = await start_chain_front(anvil.url);
+    try {
+      const chain = make_chain_client(define_robinhood_chain(front.url));
+      const { ids, quote, changes } = many_packs(100);
+      const cases = [
+        ['every quote answers', null, []],
+        ['the quote of pack 37 reverts', '37', [NOTICES.inventory]],
+      ];
+      for (const [name, failing, notices] of cases) {
+        front.posts = [];
+        front.answer_call =
+          failing === null
+            ? null
+            : (method, text) =>
+                JSON.parse(text).result === viem.toHex(quote(failing), { size: 32 })
+                  ? JSON.stringify({ jsonrpc: '2.0', error: { code: 3, message: 'execution reverted' } })
+                  : text;
+        const { snapshot } = await load(changes, { chain });
+        const calls = front.posts.filter((methods) => methods.includes('eth_call'));
+        assert.deepEqual(calls, [Array(100).fill('eth_call')], name);
+        assert.deepEqual(snapshot.notices, notices, name);
+        const sealed = snapshot.holdings.filter((holding) => holding.kind === 'Sealed');
+        assert.deepEqual(
+          sealed,
+          ids.map((id) => ({
+            id: `r1:sealed:${id}`,
+            name: `Sealed pack #${id}`,
+            kind: 'Sealed',
+            quantity: '1',
+            ...(id === failing ? {} : { valueWei: quote(id) }),
+          })),
+          name,
+        );
+        // Without every quote, no total.
+        const sum = ids.reduce((total, id) => total + quote(id), ETH / 2n);
+        assert.equal(snapshot.portfolioWei, failing === null ? sum : undefined, name);
+      }
+    } finally {
+      await front.close();
+    }
   });
 
   test('an inventory past three pages withholds the total and the count', async () => {

@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import { APPROVAL_DELAY_MS, approval_counts, create_approval_gate } from '../../../../web/wallet/ui/approval_gate.js';
 
 const ARMED = 5000;
+const PRESS_MS = 60;
 const key = (code, time, fresh = true) => ({ code, time, fresh });
 
 test('only a fresh activating key or a pointer press begun after the delay approves', () => {
@@ -34,6 +35,9 @@ function fake_page() {
   const frames = [];
   const timers = [];
   let clock = 0;
+  // The shell's answer that it painted the shown popover; given at once unless a test holds it.
+  let shell_painted = true;
+  const shell_waiting = [];
   const document = {
     visibilityState: 'hidden',
     addEventListener: (type, listener) => (listeners[type] ??= new Set()).add(listener),
@@ -41,12 +45,25 @@ function fake_page() {
   };
   const window = {
     requestAnimationFrame: (callback) => frames.push(callback),
-    setTimeout: (callback, ms) => timers.push({ at: clock + ms, callback }),
+    setTimeout: (callback, ms) => {
+      const timer = { at: clock + ms, callback };
+      timers.push(timer);
+      return timer;
+    },
+    clearTimeout: (timer) => timers.includes(timer) && timers.splice(timers.indexOf(timer), 1),
   };
   const page = {
     document,
     window,
     now: () => clock,
+    when_shown: (then) => (shell_painted ? then() : shell_waiting.push(then)),
+    hold_shell() {
+      shell_painted = false;
+    },
+    shell_paints() {
+      shell_painted = true;
+      for (const then of shell_waiting.splice(0)) then();
+    },
     fire(type, event = {}) {
       for (const listener of [...(listeners[type] ?? [])]) listener(event);
     },
@@ -70,16 +87,48 @@ function fake_page() {
     },
     press: (code, repeat = false) => page.fire('keydown', { code, repeat }),
     release: (code) => page.fire('keyup', { code }),
+    // A press lasts a moment, as a finger's does.
+    click: () => {
+      page.fire('pointerdown');
+      page.fire('mousedown');
+      page.pass(PRESS_MS);
+      page.fire('pointerup');
+      page.fire('mouseup');
+    },
   };
   return page;
 }
 
+// An approving button and its waiting line: `disabled` reads the button's mark and checks that
+// the line says the same.
+function fake_control() {
+  const attributes = new Map();
+  const waiting = { hidden: true };
+  const button = {
+    setAttribute: (name, value) => attributes.set(name, value),
+    removeAttribute: (name) => attributes.delete(name),
+    get disabled() {
+      const marked = attributes.get('aria-disabled') === 'true';
+      assert.equal(waiting.hidden, !marked, 'the waiting line shows exactly while the button waits');
+      return marked;
+    },
+  };
+  return { button, waiting };
+}
+
 function armed_review() {
   const page = fake_page();
-  const gate = create_approval_gate({ document: page.document, window: page.window, now: page.now });
-  const button = { disabled: false };
-  gate.arm(button);
+  const gate = create_approval_gate({ document: page.document, window: page.window, when_shown: page.when_shown, now: page.now });
+  const { button, waiting } = fake_control();
+  gate.arm(button, waiting);
   return { page, gate, button };
+}
+
+// Arms a new control on the gate, as a review that replaces another does.
+function arm_next(gate) {
+  const { button, waiting } = fake_control();
+  gate.arm(button, waiting);
+  return button;
 }
 
 // The view shown, two frames painted, and the delay passed.
@@ -102,13 +151,35 @@ test('the approving button stays disabled until the view is shown, drawn twice a
   assert.equal(button.disabled, true, 'one frame is not yet drawn');
   page.paint();
   page.pass(APPROVAL_DELAY_MS - 1);
-  page.press('Enter');
-  assert.equal(gate.counts({ detail: 0 }), false);
-  page.release('Enter');
+  assert.equal(button.disabled, true);
   page.pass(1);
   assert.equal(button.disabled, false);
   page.press('Enter');
   assert.equal(gate.counts({ detail: 0 }), true);
+});
+
+test('the delay starts only once the shell has painted the shown popover, and two frames after that', () => {
+  const page = fake_page();
+  page.hold_shell();
+  const gate = create_approval_gate({ document: page.document, window: page.window, when_shown: page.when_shown, now: page.now });
+  const { button, waiting } = fake_control();
+  gate.arm(button, waiting);
+  page.show();
+  page.paint();
+  page.paint();
+  page.pass(APPROVAL_DELAY_MS * 5);
+  assert.equal(button.disabled, true, 'the page drew, the window did not yet');
+  page.shell_paints();
+  page.pass(APPROVAL_DELAY_MS);
+  assert.equal(button.disabled, true, 'no frame since the shell painted');
+  page.paint();
+  page.paint();
+  page.pass(APPROVAL_DELAY_MS - 1);
+  assert.equal(button.disabled, true);
+  page.pass(1);
+  assert.equal(button.disabled, false);
+  page.fire('pointerdown');
+  assert.equal(gate.counts({ detail: 1 }), true);
 });
 
 test('a key held down from before the review, or repeating, never approves', () => {
@@ -124,6 +195,7 @@ test('a key held down from before the review, or repeating, never approves', () 
   page.press('Enter', true);
   assert.equal(gate.counts({ detail: 0 }), false, 'auto-repeat');
   page.release('Enter');
+  page.pass(APPROVAL_DELAY_MS);
   page.press('Enter');
   assert.equal(gate.counts({ detail: 0 }), true, 'pressed anew');
 });
@@ -136,6 +208,8 @@ test('a press begun within the delay does not approve when it ends after it', ()
   page.pass(APPROVAL_DELAY_MS / 2);
   page.fire('pointerdown');
   page.pass(APPROVAL_DELAY_MS);
+  page.fire('pointerup');
+  page.pass(APPROVAL_DELAY_MS);
   assert.equal(gate.counts({ detail: 1 }), false);
   page.fire('mousedown');
   assert.equal(gate.counts({ detail: 1 }), true);
@@ -145,9 +219,8 @@ test('a review that replaces another starts its delay again', () => {
   const { page, gate, button } = armed_review();
   draw_and_wait(page);
   assert.equal(button.disabled, false);
-  const next = { disabled: false };
-  gate.arm(next);
-  page.fire('pointerdown');
+  const next = arm_next(gate);
+  page.click();
   assert.equal(gate.counts({ detail: 1 }), false);
   assert.equal(next.disabled, true);
   // The first review's late timers leave the new one alone.
@@ -167,12 +240,11 @@ test('the delay of a review replaced before it ended does not arm the new one', 
   page.paint();
   page.paint();
   page.pass(APPROVAL_DELAY_MS / 2);
-  const next = { disabled: false };
-  gate.arm(next);
+  const next = arm_next(gate);
   page.pass(APPROVAL_DELAY_MS / 2);
   assert.equal(next.disabled, true);
   assert.equal(button.disabled, true);
-  page.fire('pointerdown');
+  page.click();
   assert.equal(gate.counts({ detail: 1 }), false);
   page.paint();
   page.paint();
@@ -186,7 +258,7 @@ test('a key whose release the wallet never saw counts again on the next review',
   // Return approves and the popover hides before the key comes up.
   page.press('Enter');
   assert.equal(gate.counts({ detail: 0 }), true);
-  gate.arm({ disabled: false });
+  arm_next(gate);
   page.paint();
   page.paint();
   page.pass(APPROVAL_DELAY_MS);
@@ -205,7 +277,7 @@ test('a review hidden and shown again waits its whole delay again', () => {
     assert.equal(button.disabled, true, `hidden after ${hidden_after} ms`);
     page.pass(APPROVAL_DELAY_MS);
     page.show();
-    page.fire('pointerdown');
+    page.click();
     assert.equal(gate.counts({ detail: 1 }), false);
     page.paint();
     page.paint();
@@ -214,4 +286,73 @@ test('a review hidden and shown again waits its whole delay again', () => {
     page.fire('pointerdown');
     assert.equal(gate.counts({ detail: 1 }), true);
   }
+});
+
+// Steps of input on a drawn review, [kind, argument]; each case ends on an input.
+const typed = (codes, every_ms) => codes.flatMap((code) => [['wait', every_ms], ['key', code]]);
+const clicks = (count, every_ms) => Array.from({ length: count }, () => [['wait', every_ms], ['click']]).flat();
+const EMAIL_TAB_PASSWORD = [...'alice.smith@example.com'].map(() => 'KeyA').concat(['Tab', 'KeyH', 'Space', 'KeyP']);
+
+test('input while the button waits starts the delay again; only a quiet delay arms it, and then a press counts', () => {
+  const cases = [
+    // [what, steps after the review is drawn]
+    ['a key just before the delay ends', [['wait', APPROVAL_DELAY_MS - 1], ['key', 'KeyA']]],
+    ['a key-up alone, of a key held from before the review', [['wait', APPROVAL_DELAY_MS - 1], ['up', 'Enter']]],
+    ['a click just before the delay ends', [['wait', APPROVAL_DELAY_MS - 1], ['click']]],
+    ['a form filled in with Tab, a key every 120 ms', typed(EMAIL_TAB_PASSWORD, 120)],
+    ['Return after the typing, within a delay of its last key', [...typed(['KeyA', 'Tab'], 120), ['key', 'Enter']]],
+    ['a click every 150 ms for 4 s', clicks(27, 150)],
+    ['a press held through the delay, then a click 120 ms after', [
+      ['down'], ['wait', APPROVAL_DELAY_MS * 2], ['up'], ['wait', 120], ['click']]],
+    ['a key held through the delay, then Return 120 ms after', [
+      ['hold', 'Enter'], ['wait', APPROVAL_DELAY_MS * 2], ['up', 'Enter'], ['wait', 120], ['key', 'Enter']]],
+  ];
+  for (const [what, steps] of cases) {
+    const { page, gate, button } = armed_review();
+    draw_and_wait(page);
+    assert.equal(button.disabled, false, what);
+    // The delay starts again for the steps: a fresh review.
+    const next = arm_next(gate);
+    page.paint();
+    page.paint();
+    const act = {
+      wait: (ms) => page.pass(ms),
+      key: (code) => {
+        page.press(code);
+        assert.equal(gate.counts({ detail: 0 }), false, `${what}: ${code}`);
+        page.pass(PRESS_MS);
+        page.release(code);
+      },
+      hold: (code) => page.press(code),
+      up: (code) => (code === undefined ? page.fire('pointerup') : page.release(code)),
+      down: () => page.fire('pointerdown'),
+      click: () => {
+        page.click();
+        assert.equal(gate.counts({ detail: 1 }), false, `${what}: a click`);
+      },
+    };
+    for (const [kind, argument] of steps) {
+      act[kind](argument);
+      assert.equal(next.disabled, true, `${what}: armed during the input`);
+    }
+    page.pass(APPROVAL_DELAY_MS - 1);
+    assert.equal(next.disabled, true, `${what}: armed before a whole quiet delay`);
+    page.pass(1);
+    assert.equal(next.disabled, false, `${what}: not armed after a quiet delay`);
+    page.click();
+    assert.equal(gate.counts({ detail: 1 }), true, `${what}: a click after arming`);
+    page.press('Enter');
+    assert.equal(gate.counts({ detail: 0 }), true, `${what}: Return after arming`);
+  }
+});
+
+test('once armed, input no longer holds the button back', () => {
+  const { page, gate, button } = armed_review();
+  draw_and_wait(page);
+  page.press('Tab');
+  page.release('Tab');
+  page.pass(120);
+  page.press('Enter');
+  assert.equal(button.disabled, false);
+  assert.equal(gate.counts({ detail: 0 }), true);
 });

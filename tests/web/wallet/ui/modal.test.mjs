@@ -9,9 +9,13 @@ const settle = () => new Promise((resolve) => setImmediate(resolve));
 function runner({ show = () => Promise.resolve(null) } = {}) {
   const steps = [];
   const window_calls = {
-    set_visible: (visible) => {
-      steps.push(`visible ${visible}`);
-      return visible ? show() : Promise.resolve(null);
+    show: () => {
+      steps.push('show');
+      return show();
+    },
+    hide: () => {
+      steps.push('hide');
+      return Promise.resolve(null);
     },
   };
   const { run_modal, hold_step, state } = create_modal_runner({
@@ -78,7 +82,7 @@ test('closing ends the dialog with 4001 and runs the ending steps in order', asy
   await settle();
   assert.deepEqual(dialog.outcome, cancelled);
   assert.equal(review_cancelled, 1);
-  assert.deepEqual(steps, ['visible true', 'close profile', 'clear dialog', 'visible false']);
+  assert.deepEqual(steps, ['show', 'close profile', 'clear dialog', 'hide']);
   assert.deepEqual(
     [state.modal_open, state.cancel_modal, state.cancel_transfer_review],
     [false, null, null],

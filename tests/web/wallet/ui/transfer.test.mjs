@@ -29,6 +29,7 @@ function fake_kit() {
     add_approving_button: (_section, label, action) => {
       screens.at(-1).buttons[label] = action;
     },
+    add_answer_row: element,
     append_field_rows() {},
     text_box: element,
     address_box: element,

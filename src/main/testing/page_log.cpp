@@ -1,8 +1,8 @@
-#include "main/test_page_log.h"
+#include "main/testing/page_log.h"
 
 #include <string>
 
-#include "main/test_command_log.h"
+#include "main/testing/command_log.h"
 
 namespace quill::commands {
 namespace {

@@ -4,7 +4,7 @@
 
 namespace quill::commands {
 
-// Test builds only: the view's console messages go to its web process's standard error, which it
+// The view's console messages go to its web process's standard error, which it
 // shares with the program (WebKit's setting names standard output, but that is where it writes),
 // and every navigation and resource the view asks for, its own page included, is appended as
 // {"view", "url"} to test-requests.jsonl in the data directory, refused ones too, so the

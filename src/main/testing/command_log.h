@@ -8,7 +8,7 @@
 
 namespace quill::commands {
 
-// Test builds only: appends each command the dispatcher receives (calling view, name, arguments,
+// Appends each command the dispatcher receives (calling view, name, arguments,
 // when: `received_us` in microseconds of the monotonic clock, `at` of the wall clock) as one JSON
 // line to test-commands.jsonl in the data directory, where the end-to-end tests read what the pages
 // asked of the shell.

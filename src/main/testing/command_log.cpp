@@ -1,4 +1,4 @@
-#include "main/test_command_log.h"
+#include "main/testing/command_log.h"
 
 #include <chrono>
 #include <fstream>

@@ -1,6 +1,6 @@
-#include "main/test_storage_hold.h"
+#include "main/testing/storage_hold.h"
 
-#include "main/test_hold.h"
+#include "main/testing/hold.h"
 #include "platform/async/run_blocking.h"
 
 namespace quill::commands {
@@ -15,6 +15,7 @@ const char* hold_name(const std::string& key, StorageHoldPoint point) {
     case StorageHoldPoint::before_read:
       return key == kVaultKey ? "vault-read" : nullptr;
     case StorageHoldPoint::before_write:
+      if (key == kVaultKey) return "vault-write";
       return key.starts_with(kRecordPrefix) ? "recovery-before" : nullptr;
     case StorageHoldPoint::after_write:
       return key.starts_with(kRecordPrefix) ? "recovery-after" : nullptr;

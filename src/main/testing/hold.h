@@ -2,7 +2,7 @@
 
 namespace quill::commands {
 
-// Test builds only: holds the calling thread where a test has armed the hold `name`, so that an
+// Holds the calling thread where a test has armed the hold `name`, so that an
 // end-to-end test can act while the program stands there. A test arms a hold by creating its name
 // in the directory "test-holds" of the data directory; the next step that passes it renames that
 // file to its name with ".held" and waits until the test creates its name with ".release" (at

@@ -1,4 +1,4 @@
-#include "main/test_hold.h"
+#include "main/testing/hold.h"
 
 #include <chrono>
 #include <filesystem>
