@@ -130,10 +130,10 @@ TEST_F(RelayFixture, LostPageHidesAShownPopover) {
   EXPECT_EQ(std::vector<std::string>(shown + 1, calls.end()),
             (std::vector<std::string>{
                 "focus wallet",
-                "unfocusable market",
                 "layout",
                 "eval " + desktop_event_script("visibilityChanged", true),
                 "hide wallet",
+                "modeless wallet",
                 "protect off",
                 "focus market",
             }));
