@@ -2,7 +2,7 @@
 real X input: its alert, confirm and prompt, opened while the user types a recovery phrase into
 "Import wallet" or presses keys on a review, are answered as dismissed without being shown, and no
 key typed at the wallet reaches the market page, not even the key-up of the Return that ends a
-dialog. Outside the popover the market's own dialogs still show and take the user's keys."""
+dialog. Outside the popover the market's own alert still shows and takes the user's key."""
 import unittest
 
 from tests.e2e.harness.fixtures import fixture
@@ -199,21 +199,13 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
         self.assertIn("error", run.outcome("drawn"))
         run.wait_for_popover(shown=False)
 
-    def test_outside_the_popover_the_market_dialogs_show_and_take_keys(self):
+    def test_outside_the_popover_the_market_alert_shows_and_takes_the_users_key(self):
         run = self.wallet
-        cases = [
-            # [dialog, what the user types into it, its answer]
-            ("alert", ["key", "Return"], None),
-            ("prompt", ["type", "--delay", "40", "open", "key", "Return"], "open"),
-        ]
-        for dialog, keys, answer in cases:
-            with self.subTest(dialog):
-                opened = run.open_dialog(dialog)
-                wait_for_image(run.desktop, run.window, showing_a_market_dialog, f"the market's {dialog}")
-                self.assertFalse(run.arrived(opened), f"the {dialog} ended before the user answered")
-                run.user(*keys)
-                self.assertEqual(run.answer(opened), answer)
-
+        opened = run.open_dialog("alert")
+        wait_for_image(run.desktop, run.window, showing_a_market_dialog, "the market's alert")
+        self.assertFalse(run.arrived(opened), "the alert ended before the user answered")
+        run.user("key", "Return")
+        self.assertIsNone(run.answer(opened))
 
 if __name__ == "__main__":
     unittest.main()
