@@ -8,7 +8,7 @@ import unittest
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.pixels import wait_for_image
 from tests.e2e.harness.transactions import ACCOUNT, RECIPIENT, TransactionRun, TransactionTestCase, transfer
-from tests.e2e.harness.wallet import MARKET_GREEN, PHRASE, PHRASE_ADDRESS, WalletRun, viem
+from tests.e2e.harness.wallet import MARKET_GREEN, PHRASE, PHRASE_ADDRESS, WalletRun
 
 ETHER = 10 ** 18
 # Inside the market page's field.
@@ -138,29 +138,11 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
         run.wait_for_dialog(mark)
         return mark, shows
 
-    def assert_standing(self, tag, shows, results_before):
-        """The review still stands, unanswered, with nothing signed or sent."""
-        run = self.wallet
-        run.review_text(shows)
-        self.assertEqual(len(run.wallet_commands("wallet_result")), results_before, tag)
-        self.assertFalse(run.arrived(tag), tag)
-        self.assertEqual(self.sent(), [], tag)
-        self.assertEqual(self.chain.transaction_count(ACCOUNT), self.count_before, tag)
-
     def approve_with_return(self, tag, kind, mark):
         """Tab to "Approve" once it is enabled, then Return, whose key-up comes after the popover
         has gone."""
-        run = self.wallet
-        run.approve(mark, screen=None)
-        answer = run.value(tag)
-        if kind == "sign":
-            self.assertTrue(viem("verifyMessage", address=ACCOUNT, message={"raw": message(tag)}, signature=answer))
-        else:
-            self.assertEqual(self.chain.transaction_count(ACCOUNT), self.count_before + 1, tag)
-            run.acknowledge(answer, f"{tag}-saved")
-            self.count_before += 1
-            self.sent_before += 1
-        run.wait_for_popover(shown=False)
+        self.wallet.approve(mark, screen=None)
+        self.assert_went_through(tag, kind, message(tag))
 
     def test_dialogs_opened_during_a_review_are_dismissed_unseen_and_hear_no_key(self):
         run = self.wallet
@@ -180,7 +162,7 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
                 opened = run.open_dialog(dialog, after_ms=600)
                 run.user("type", *TYPING, "yes sure", "key", "Return")
                 self.assertEqual(run.answer(opened), DISMISSED[dialog])
-                self.assert_standing(tag, shows, results_before)
+                self.assert_review_standing(tag, shows, results_before)
                 self.approve_with_return(tag, kind, mark)
                 self.assertEqual(run.heard_since_last_marker(), [], tag)
                 self.assertEqual(run.field(), MARKER * run.markers, tag)
