@@ -202,7 +202,7 @@ gboolean Window::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
   auto* window = static_cast<Window*>(self);
   bool modal = window->modal_view_ != nullptr;
   auto kind = event->type == GDK_KEY_PRESS ? ModalKeys::Kind::kPress : ModalKeys::Kind::kRelease;
-  bool passes = window->modal_keys_.passes(kind, event->hardware_keycode, modal,
+  bool passes = window->modal_keys_.passes({kind, event->hardware_keycode, event->time}, modal,
                                            modal && window->focus_in_modal_view());
   return passes ? FALSE : TRUE;
 }

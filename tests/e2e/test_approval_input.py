@@ -103,7 +103,7 @@ class DeliberateApproval(TransactionTestCase):
         run = self.wallet
         run.approve_at = run.wait_until_approvable()
         run.click_at(*run.approve_at)
-        self.assert_went_through(tag, kind, message(text))
+        self.assert_went_through(tag, kind, message(text), run.value(tag))
 
     def trial(self, tag, kind, user, shows):
         run = self.wallet

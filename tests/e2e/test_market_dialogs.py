@@ -7,7 +7,7 @@ import unittest
 
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.pixels import wait_for_image
-from tests.e2e.harness.transactions import ACCOUNT, RECIPIENT, TransactionRun, TransactionTestCase, transfer
+from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, RECIPIENT, TransactionRun, TransactionTestCase, transfer
 from tests.e2e.harness.wallet import MARKET_GREEN, PHRASE, PHRASE_ADDRESS, WalletRun
 
 ETHER = 10 ** 18
@@ -71,6 +71,16 @@ class DialogMarket:
         self.heard_before = len(heard)
         return since[:since.index({"type": "keydown", "key": MARKER})]
 
+    def approve_holding_return(self, outcome_tag):
+        """Return pressed on the focused approving button, and let go only once the popover has gone
+        and the market page has the focus again: its key-up then comes to the market view."""
+        self.user("keydown", "Return")
+        outcome = self.outcome(outcome_tag)
+        self.wait_for_popover(shown=False)
+        WalletRun.outcome(self, self.ask_page({"focused": True}))
+        self.user("keyup", "Return")
+        return outcome
+
     def user(self, *actions):
         """Real X input in one xdotool run, timed as a user's."""
         self.desktop.xdotool(*actions)
@@ -108,9 +118,8 @@ class PhraseTypedWhileTheMarketPrompts(unittest.TestCase):
             prompt = run.open_dialog("prompt", after_ms=2500)
             run.user("type", *TYPING, PHRASE)
             self.assertIsNone(run.answer(prompt))
-            run.keys("Tab", "Return")  # "Import wallet": the popover hides on the key-down
-            self.assertEqual(run.outcome("home").get("value"), PHRASE_ADDRESS)
-            run.wait_for_popover(shown=False)
+            run.keys("Tab")  # "Import wallet", which imports on Return's key-down
+            self.assertEqual(run.approve_holding_return("home").get("value"), PHRASE_ADDRESS)
             self.assertEqual(run.heard_since_last_marker(), [])
             self.assertEqual(run.field(), MARKER)
             run.stop()
@@ -138,11 +147,14 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
         run.wait_for_dialog(mark)
         return mark, shows
 
-    def approve_with_return(self, tag, kind, mark):
+    def approve_with_return(self, tag, kind):
         """Tab to "Approve" once it is enabled, then Return, whose key-up comes after the popover
         has gone."""
-        self.wallet.approve(mark, screen=None)
-        self.assert_went_through(tag, kind, message(tag))
+        run = self.wallet
+        run.press_when_approvable("Tab")
+        outcome = run.approve_holding_return(tag)
+        self.assertIn("value", outcome, tag)
+        self.assert_went_through(tag, kind, message(tag), outcome["value"])
 
     def test_dialogs_opened_during_a_review_are_dismissed_unseen_and_hear_no_key(self):
         run = self.wallet
@@ -157,13 +169,13 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
             with self.subTest(tag):
                 run.heard_since_last_marker()
                 results_before = len(run.wallet_commands("wallet_result"))
-                mark, shows = self.open_review(tag, kind)
+                _, shows = self.open_review(tag, kind)
                 # Opens while the user types; the user's Return comes after it.
                 opened = run.open_dialog(dialog, after_ms=600)
                 run.user("type", *TYPING, "yes sure", "key", "Return")
                 self.assertEqual(run.answer(opened), DISMISSED[dialog])
                 self.assert_review_standing(tag, shows, results_before)
-                self.approve_with_return(tag, kind, mark)
+                self.approve_with_return(tag, kind)
                 self.assertEqual(run.heard_since_last_marker(), [], tag)
                 self.assertEqual(run.field(), MARKER * run.markers, tag)
 
@@ -180,6 +192,29 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
         run.reject(mark, screen=None)
         self.assertIn("error", run.outcome("drawn"))
         run.wait_for_popover(shown=False)
+
+    def test_a_prompt_the_market_opened_before_the_review_takes_no_key_while_it_stands(self):
+        run = self.wallet
+        run.heard_since_last_marker()
+        results_before = len(run.wallet_commands("wallet_result"))
+        mark = run.visibility_calls()
+        run.send("early", "personal_sign", [message("early"), ACCOUNT])
+        prompt = run.open_dialog("prompt")
+        run.wait_for_dialog(mark)
+        # ctrl+Tab, which the wallet page leaves to GTK, moves the window's focus on from the wallet
+        # view, towards the market's prompt below it.
+        run.user("key", "ctrl+Tab", "type", *TYPING, "leak", "key", "ctrl+Tab", "type", *TYPING, "leak")
+        image = run.image()
+        # A click on the review's text gives the wallet page the keyboard back.
+        run.click_at(image.width // 2, image.height // 2)
+        self.assert_review_standing("early", "early", results_before)
+        run.keys("Escape")
+        self.assertEqual(run.outcome("early")["error"], CANCELLED)
+        run.wait_for_popover(shown=False)
+        run.shot("market-prompt-after-review")
+        run.user("type", "ok", "key", "Return")
+        self.assertEqual(run.answer(prompt), "ok")
+        self.assertEqual(run.heard_since_last_marker(), [])
 
     def test_outside_the_popover_the_market_alert_shows_and_takes_the_users_key(self):
         run = self.wallet

@@ -223,11 +223,10 @@ class TransactionTestCase(unittest.TestCase):
         self.assertEqual(self.sent(), [], tag)
         self.assertEqual(self.chain.transaction_count(ACCOUNT), self.count_before, tag)
 
-    def assert_went_through(self, tag, kind, message):
+    def assert_went_through(self, tag, kind, message, answer):
         """The approved request of `tag` answered: a personal_sign ("sign") of the hex `message` with
         its signature, a transfer with its hash, sent and acknowledged; then the popover goes."""
         run = self.wallet
-        answer = run.value(tag)
         if kind == "sign":
             self.assertTrue(viem("verifyMessage", address=ACCOUNT, message={"raw": message}, signature=answer))
         else:
