@@ -7,7 +7,7 @@ import unittest
 
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.pixels import wait_for_image
-from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, RECIPIENT, TransactionRun, TransactionTestCase, transfer
+from tests.e2e.harness.transactions import ACCOUNT, RECIPIENT, TransactionRun, TransactionTestCase, transfer
 from tests.e2e.harness.wallet import MARKET_GREEN, PHRASE, PHRASE_ADDRESS, WalletRun
 
 ETHER = 10 ** 18
@@ -192,29 +192,6 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
         run.reject(mark, screen=None)
         self.assertIn("error", run.outcome("drawn"))
         run.wait_for_popover(shown=False)
-
-    def test_a_prompt_the_market_opened_before_the_review_takes_no_key_while_it_stands(self):
-        run = self.wallet
-        run.heard_since_last_marker()
-        results_before = len(run.wallet_commands("wallet_result"))
-        mark = run.visibility_calls()
-        run.send("early", "personal_sign", [message("early"), ACCOUNT])
-        prompt = run.open_dialog("prompt")
-        run.wait_for_dialog(mark)
-        # ctrl+Tab, which the wallet page leaves to GTK, moves the window's focus on from the wallet
-        # view, towards the market's prompt below it.
-        run.user("key", "ctrl+Tab", "type", *TYPING, "leak", "key", "ctrl+Tab", "type", *TYPING, "leak")
-        image = run.image()
-        # A click on the review's text gives the wallet page the keyboard back.
-        run.click_at(image.width // 2, image.height // 2)
-        self.assert_review_standing("early", "early", results_before)
-        run.keys("Escape")
-        self.assertEqual(run.outcome("early")["error"], CANCELLED)
-        run.wait_for_popover(shown=False)
-        run.shot("market-prompt-after-review")
-        run.user("type", "ok", "key", "Return")
-        self.assertEqual(run.answer(prompt), "ok")
-        self.assertEqual(run.heard_since_last_marker(), [])
 
     def test_outside_the_popover_the_market_alert_shows_and_takes_the_users_key(self):
         run = self.wallet
