@@ -33,8 +33,10 @@ class WalletHost {
   virtual bool reload_web_view(std::string_view label) = 0;
   virtual bool set_web_view_shown(std::string_view label, bool shown) = 0;
   virtual bool focus_web_view(std::string_view label) = 0;
-  // A view that cannot take the focus gets no key events; focus_web_view makes it focusable again.
-  virtual bool set_web_view_focusable(std::string_view label, bool focusable) = 0;
+  // While a view is modal, no other view of the window takes the focus or a key (nor the repeats
+  // and release of a key pressed meanwhile), and what their pages open over the window (script
+  // dialogs, menus, choosers, prompts) is refused unseen.
+  virtual bool set_web_view_modal(std::string_view label, bool modal) = 0;
   virtual bool set_content_protection(bool enabled) = 0;
   // Waits until the window has painted the view as it stands now (a paint of the window that
   // drew it), or until a fault bound has passed; at once when the view is not on the screen.

@@ -73,7 +73,8 @@ void record_popover_visible(Broker& broker, WalletHost& host, bool visible) {
 }
 
 bool hide_wallet_view(WalletHost& host) {
-  if (!host.set_web_view_shown(kWalletLabel, false) || !host.set_content_protection(false)) {
+  if (!host.set_web_view_shown(kWalletLabel, false) || !host.set_web_view_modal(kWalletLabel, false) ||
+      !host.set_content_protection(false)) {
     return false;
   }
   if (host.web_view_exists(kMarketLabel)) host.focus_web_view(kMarketLabel);
@@ -86,12 +87,12 @@ Result<void, WalletError> wallet_visible(const CallingView& caller, Broker& brok
   record_popover_visible(broker, host, visible);
   if (visible) {
     const std::string& self = caller.label();
-    if (!host.set_web_view_shown(self, true) || !host.focus_web_view(self)) {
+    // Modal before it is shown: no key typed at the popover, nor anything the market page opens,
+    // ever reaches the market page or takes the focus.
+    if (!host.set_web_view_modal(self, true) || !host.set_web_view_shown(self, true) ||
+        !host.focus_web_view(self)) {
       return wallet_cancelled_error();
     }
-    // Keys typed while the popover is shown never reach the market page, even if the wallet page
-    // lets its focus go: GTK then finds no other view to move it to.
-    if (host.web_view_exists(kMarketLabel)) host.set_web_view_focusable(kMarketLabel, false);
     // The answer tells the page that its view is on the screen: an approval's delay counts from
     // the frames drawn after it.
     host.wait_until_painted(self);

@@ -89,9 +89,9 @@ bool AppWalletHost::focus_web_view(std::string_view label) {
   return with_web_view(app_, label, [](shell::WebView& view) { view.focus(); });
 }
 
-bool AppWalletHost::set_web_view_focusable(std::string_view label, bool focusable) {
+bool AppWalletHost::set_web_view_modal(std::string_view label, bool modal) {
   return with_web_view(app_, label,
-                       [focusable](shell::WebView& view) { view.set_focusable(focusable); });
+                       [modal](shell::WebView& view) { view.window().set_modal(view, modal); });
 }
 
 bool AppWalletHost::set_content_protection(bool enabled) {

@@ -24,7 +24,7 @@ class AppWalletHost final : public WalletHost {
   bool reload_web_view(std::string_view label) override;
   bool set_web_view_shown(std::string_view label, bool shown) override;
   bool focus_web_view(std::string_view label) override;
-  bool set_web_view_focusable(std::string_view label, bool focusable) override;
+  bool set_web_view_modal(std::string_view label, bool modal) override;
   bool set_content_protection(bool enabled) override;
   bool wait_until_painted(std::string_view label) override;
   bool navigate_web_view(std::string_view label, const std::string& url) override;

@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "shell/command_bridge.h"
 #include "shell/grants.h"
+#include "shell/modal_refusals.h"
 #include "shell/page_call.h"
 #include "shell/page_scripts.h"
 #include "shell/top_link_activation.h"
@@ -113,6 +114,7 @@ WebView::WebView(Window& window, WebKitWebContext* context, WebViewOptions optio
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  refuse_openings_behind_modal(view_, *this);
 }
 
 std::optional<std::string> WebView::current_url() const {
@@ -146,10 +148,6 @@ void WebView::focus() {
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
-void WebView::set_focusable(bool focusable) {
-  gtk_widget_set_can_focus(GTK_WIDGET(view_), focusable ? TRUE : FALSE);
-}
-
 bool WebView::is_shown() const { return gtk_widget_get_visible(GTK_WIDGET(view_)); }
 
 void WebView::when_painted(std::function<void()> done, std::chrono::milliseconds limit) {
@@ -164,6 +162,30 @@ void WebView::when_painted(std::function<void()> done, std::chrono::milliseconds
       g_signal_connect_after(widget, "draw", G_CALLBACK(on_watched_draw), watch);
   watch->limit_timer = g_timeout_add(static_cast<guint>(limit.count()), on_paint_limit, watch);
   gtk_widget_queue_draw(widget);
+}
+
+void WebView::set_behind_modal(bool behind) {
+  if (behind == behind_modal_) return;
+  behind_modal_ = behind;
+  if (!behind) {
+    for (GtkWidget* child : stilled_children_) {
+      gtk_widget_set_sensitive(child, TRUE);
+      g_object_unref(child);
+    }
+    stilled_children_.clear();
+    gtk_widget_set_can_focus(GTK_WIDGET(view_), is_shown());
+    return;
+  }
+  gtk_widget_set_can_focus(GTK_WIDGET(view_), FALSE);
+  // The view itself not focusable, GTK's focus chain would still reach its children.
+  gtk_container_forall(
+      GTK_CONTAINER(view_),
+      [](GtkWidget* child, gpointer self) {
+        if (!gtk_widget_get_sensitive(child)) return;
+        gtk_widget_set_sensitive(child, FALSE);
+        static_cast<WebView*>(self)->stilled_children_.push_back(GTK_WIDGET(g_object_ref(child)));
+      },
+      this);
 }
 
 void WebView::evaluate_in_page(const std::string& script) { run_script(view_, script, nullptr); }

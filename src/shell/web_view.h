@@ -69,12 +69,14 @@ class WebView {
   void show();
   void hide();
   void focus();
-  void set_focusable(bool focusable);
   bool is_shown() const;
   // Runs `done` once the window has painted the view as it stands now: after the next paint of
   // the window that draws it, at once when the view is not on the screen (hidden, its window
   // unmapped or minimised), or after `limit` if no such paint comes.
   void when_painted(std::function<void()> done, std::chrono::milliseconds limit);
+  // Behind another view that is modal, the view takes no focus and the widgets WebKit put in it
+  // (a script dialog opened before) take no input; afterwards it is focusable if shown.
+  void set_behind_modal(bool behind);
 
   // Runs a script in the page's own world.
   void evaluate_in_page(const std::string& script);
@@ -97,6 +99,9 @@ class WebView {
   WebViewOptions options_;
   WebKitWebView* view_ = nullptr;
   uint64_t document_generation_ = 0;
+  bool behind_modal_ = false;
+  // The child widgets made insensitive while behind a modal view, each with a reference.
+  std::vector<GtkWidget*> stilled_children_;
 };
 
 }  // namespace quill::shell

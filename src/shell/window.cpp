@@ -33,6 +33,10 @@ Window::Window(App& app, WindowOptions options) : app_(app), options_(std::move(
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  // The window's own key handlers run before the focused widget gets the event.
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key), this);
+  g_signal_connect(window_, "key-release-event", G_CALLBACK(on_key), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   gtk_widget_show(GTK_WIDGET(overlay_));
   gtk_widget_show(GTK_WIDGET(window_));
 }
@@ -59,6 +63,7 @@ Result<WebView*> Window::add_web_view(WebViewOptions options) {
     gtk_widget_show(widget);
   }
   WebView* raw = view.get();
+  raw->set_behind_modal(behind_modal(*raw));
   views_.emplace(label, std::move(view));
   place_child(*raw);
   raw->navigate(url);
@@ -93,6 +98,19 @@ void Window::show() { gtk_widget_show(GTK_WIDGET(window_)); }
 void Window::unminimize() { gtk_window_deiconify(window_); }
 
 void Window::focus() { gtk_window_present(window_); }
+
+void Window::set_modal(WebView& view, bool modal) {
+  WebView* next = modal ? &view : (modal_view_ == &view ? nullptr : modal_view_);
+  if (next == modal_view_) return;
+  modal_view_ = next;
+  for (auto& [label, other] : views_) other->set_behind_modal(behind_modal(*other));
+}
+
+bool Window::focus_in_modal_view() const {
+  GtkWidget* focus = gtk_window_get_focus(window_);
+  GtkWidget* modal = GTK_WIDGET(modal_view_->widget());
+  return focus != nullptr && (focus == modal || gtk_widget_is_ancestor(focus, modal));
+}
 
 void Window::place_child(WebView& view) {
   GtkWidget* widget = GTK_WIDGET(view.widget());
@@ -178,6 +196,20 @@ gboolean Window::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   // The window is never destroyed here: the handler either keeps it or ends the program.
   window->emit({WindowEvent::Kind::kCloseRequested});
   return TRUE;
+}
+
+gboolean Window::on_key(GtkWidget*, GdkEventKey* event, gpointer self) {
+  auto* window = static_cast<Window*>(self);
+  bool modal = window->modal_view_ != nullptr;
+  auto kind = event->type == GDK_KEY_PRESS ? ModalKeys::Kind::kPress : ModalKeys::Kind::kRelease;
+  bool passes = window->modal_keys_.passes({kind, event->hardware_keycode, event->time}, modal,
+                                           modal && window->focus_in_modal_view());
+  return passes ? FALSE : TRUE;
+}
+
+gboolean Window::on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self) {
+  static_cast<Window*>(self)->modal_keys_.forget_held();
+  return FALSE;
 }
 
 void Window::emit(WindowEvent event) {

@@ -9,6 +9,7 @@
 
 #include "base/result.h"
 #include "command/geometry.h"
+#include "shell/modal_keys.h"
 #include "shell/web_view.h"
 
 namespace quill::shell {
@@ -59,6 +60,13 @@ class Window {
     handler_ = std::move(handler);
   }
 
+  // While a view is modal, the window's other views are behind it: they take neither the focus
+  // nor a key, and what their pages open over the window is refused (see modal_refusals.h).
+  void set_modal(WebView& view, bool modal);
+  bool behind_modal(const WebView& view) const {
+    return modal_view_ != nullptr && modal_view_ != &view;
+  }
+
   // Applies a child's bounds; called when they change.
   void place_child(WebView& view);
 
@@ -74,6 +82,9 @@ class Window {
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static void on_active_changed(GObject*, GParamSpec*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer self);
+  bool focus_in_modal_view() const;
   void emit(WindowEvent event);
 
   App& app_;
@@ -86,6 +97,8 @@ class Window {
   PhysicalSize last_size_;
   bool content_protected_ = false;
   GtkWidget* notice_ = nullptr;
+  WebView* modal_view_ = nullptr;
+  ModalKeys modal_keys_;
 };
 
 }  // namespace quill::shell

@@ -13,7 +13,7 @@ from tests.e2e.harness.accessibility import screen_elements, screen_lines, start
 from tests.e2e.harness.window_bounds import SMALLEST_WINDOW, assert_buttons_whole, resize_window, window_geometry
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, RECIPIENT, TransactionRun, TransactionTestCase, transfer
-from tests.e2e.harness.wallet import WalletRun, viem
+from tests.e2e.harness.wallet import WalletRun
 from tests.e2e.harness.xtest import XTestPointer
 
 ETHER = 10 ** 18
@@ -172,32 +172,12 @@ class DeliberateApproval(TransactionTestCase):
             return "eth_requestAccounts", []
         return "eth_sendTransaction", transfer(ETHER)
 
-    def assert_open_and_unanswered(self, tag, shows, results_before):
-        """The review still stands after every key and click above: the page has handled them all
-        once it copies the review's text (ctrl+a, ctrl+c, typed after them)."""
-        run = self.wallet
-        run.review_text(shows)
-        self.assertEqual(len(run.wallet_commands("wallet_result")), results_before, tag)
-        self.assertFalse(run.arrived(tag), tag)
-        self.assertEqual(self.sent(), [], tag)
-        self.assertEqual(self.chain.transaction_count(ACCOUNT), self.count_before, tag)
-
     def approve_deliberately(self, kind, tag, text):
         """A click on "Approve" once it is enabled: the request goes through."""
         run = self.wallet
         run.approve_at = run.wait_until_approvable()
         run.click_at(*run.approve_at)
-        answer = run.value(tag)
-        if kind == "sign":
-            self.assertTrue(viem("verifyMessage", address=ACCOUNT, message={"raw": message(text)}, signature=answer))
-        elif kind == "connect":
-            self.assertEqual(answer, [ACCOUNT])
-        else:
-            self.assertEqual(self.chain.transaction_count(ACCOUNT), self.count_before + 1, tag)
-            run.acknowledge(answer, f"{tag}-saved")
-            self.count_before += 1
-            self.sent_before += 1
-        run.wait_for_popover(shown=False)
+        self.assert_went_through(tag, kind, message(text), run.value(tag))
 
     def trial(self, tag, kind, user, shows):
         run = self.wallet
@@ -210,7 +190,7 @@ class DeliberateApproval(TransactionTestCase):
         run.send_on_key(tag, method, params)
         user(run)
         run.wait_for_dialog(run.trial_mark)
-        self.assert_open_and_unanswered(tag, shows, results_before)
+        self.assert_review_standing(tag, shows, results_before)
         self.approve_deliberately(kind, tag, tag)
 
     def test_typing_holding_and_clicking_never_approve(self):
@@ -250,7 +230,7 @@ class DeliberateApproval(TransactionTestCase):
                 run.send_on_press(tag, method, params)
                 clicks(run, pointer, at)
                 run.wait_for_dialog(mark)
-                self.assert_open_and_unanswered(tag, shows, results_before)
+                self.assert_review_standing(tag, shows, results_before)
                 self.approve_deliberately(kind, tag, tag)
 
     def approve_position(self, tag, method, params):
@@ -339,7 +319,7 @@ class DeliberateApproval(TransactionTestCase):
         run.wait_for_command("wallet_visible", {"visible": True}, after=mark)
         pointer.click(run.window, *approve_at)
         run.wait_for_dialog(mark)
-        self.assert_open_and_unanswered("second", "second", results_before + 1)
+        self.assert_review_standing("second", "second", results_before + 1)
         self.approve_deliberately("sign", "second", "second")
 
     def test_shift_tab_walks_stay_in_the_wallet_and_escape_still_ends_the_dialog(self):

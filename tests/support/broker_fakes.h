@@ -168,8 +168,8 @@ class FakeHost final : public WalletHost {
   bool focus_web_view(std::string_view label) override {
     return record("focus " + std::string(label));
   }
-  bool set_web_view_focusable(std::string_view label, bool focusable) override {
-    return record(std::string(focusable ? "focusable " : "unfocusable ") + std::string(label));
+  bool set_web_view_modal(std::string_view label, bool modal) override {
+    return record(std::string(modal ? "modal " : "modeless ") + std::string(label));
   }
   bool set_content_protection(bool enabled) override {
     return record(enabled ? "protect on" : "protect off");

@@ -130,11 +130,11 @@ TEST_F(RelayFixture, LostPageHidesAShownPopover) {
   EXPECT_EQ(std::vector<std::string>(shown + 1, calls.end()),
             (std::vector<std::string>{
                 "focus wallet",
-                "unfocusable market",
                 "painted wallet",
                 "layout",
                 "eval " + desktop_event_script("visibilityChanged", true),
                 "hide wallet",
+                "modeless wallet",
                 "protect off",
                 "focus market",
             }));

@@ -1,5 +1,6 @@
 quill_unit_test(shell_tests
   SOURCES shell_grants_test.cpp shell_assets_test.cpp shell_main_thread_test.cpp
+          shell_modal_keys_test.cpp
   LIBS quill_main quill_assets PkgConfig::SODIUM
   LABELS shell)
 

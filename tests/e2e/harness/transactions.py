@@ -10,7 +10,7 @@ import time
 import unittest
 
 from .keyring import store_item
-from .wallet import WalletRun
+from .wallet import WalletRun, viem
 
 # The well-known development phrase: anvil's first account, with 10,000 ETH.
 PHRASE = "test test test test test test test test test test test junk"
@@ -211,6 +211,33 @@ class TransactionTestCase(unittest.TestCase):
     def sent(self):
         """The signed transactions that reached the node since the test began."""
         return self.chain.raw_sends()[self.sent_before:]
+
+    def assert_review_standing(self, tag, shows, results_before):
+        """The review of `tag` still stands after what the user did, unanswered, with nothing signed
+        or sent: the page has handled every earlier key and click once it copies the review's text
+        (ctrl+a, ctrl+c, typed after them)."""
+        run = self.wallet
+        run.review_text(shows)
+        self.assertEqual(len(run.wallet_commands("wallet_result")), results_before, tag)
+        self.assertFalse(run.arrived(tag), tag)
+        self.assertEqual(self.sent(), [], tag)
+        self.assertEqual(self.chain.transaction_count(ACCOUNT), self.count_before, tag)
+
+    def assert_went_through(self, tag, kind, message, answer):
+        """The approved request of `tag` answered: a personal_sign ("sign") of the hex `message` with
+        its signature, a connection ("connect") with the account, a transfer with its hash, sent
+        and acknowledged; then the popover goes."""
+        run = self.wallet
+        if kind == "sign":
+            self.assertTrue(viem("verifyMessage", address=ACCOUNT, message={"raw": message}, signature=answer))
+        elif kind == "connect":
+            self.assertEqual(answer, [ACCOUNT])
+        else:
+            self.assertEqual(self.chain.transaction_count(ACCOUNT), self.count_before + 1, tag)
+            run.acknowledge(answer, f"{tag}-saved")
+            self.count_before += 1
+            self.sent_before += 1
+        run.wait_for_popover(shown=False)
 
     def pending_transfer(self, value):
         """With automine off, a transfer approved and answered but left in the pool."""

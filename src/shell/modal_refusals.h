@@ -1,0 +1,13 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace quill::shell {
+
+class WebView;
+
+// While another view of its window is modal, everything the view's page could open over the
+// window is refused without being shown; otherwise WebKit's own handling stays.
+void refuse_openings_behind_modal(WebKitWebView* widget, WebView& view);
+
+}  // namespace quill::shell
