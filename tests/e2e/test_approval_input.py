@@ -177,7 +177,8 @@ class DeliberateApproval(TransactionTestCase):
         run = self.wallet
         run.approve_at = run.wait_until_approvable()
         run.click_at(*run.approve_at)
-        self.assert_went_through(tag, kind, message(text), run.value(tag))
+        signed = message(text) if kind == "sign" else None
+        self.assert_went_through(tag, kind, signed, run.value(tag))
 
     def trial(self, tag, kind, user, shows):
         run = self.wallet
