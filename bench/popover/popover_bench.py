@@ -1,8 +1,8 @@
-"""How long a review is on the screen before its Approve can be used: from the first capture of the
-window (every 20 ms, from this process) that shows the review's text to the click that approved it,
-clicked every 50 ms from this process through XTest once the review shows (at the latest the last
-click sent before the approval's context read); quiet, then beside two CPU-bound processes per
-core. Target: 1.0 to 1.3 s in both. Run from the repository root:
+"""How long a review is on the screen before its Approve arms: from the first capture of the window
+(every 20 ms, from this process) in which the review covers the market page to the first that shows Approve
+enabled; quiet, then beside two CPU-bound processes per core. No input comes meanwhile, since any
+would start the delay again; once armed, one click approves. Target: 1.0 to 1.3 s in both. Run
+from the repository root:
 
     QUILL_BUILD_DIR=build/test tests/e2e/run_isolated.sh -m bench.popover.popover_bench [rounds]
 """
@@ -11,42 +11,36 @@ import sys
 import time
 
 from tests.e2e.harness.cpu_load import CpuLoad
-from tests.e2e.harness.frame_watch import FrameWatch, share_shown, signature
+from tests.e2e.harness.frame_watch import FrameWatch, accent_signature, share_shown
+from tests.e2e.harness.pixels import near
 from tests.e2e.harness.transactions import ACCOUNT, TransactionRun
 from tests.e2e.harness.xtest import XTestPointer
 
 SHOWS = 0.5
-CLICK_INTERVAL = 0.05
+ROW_MARGIN = 30
+GRID = 16
 
 
 def message(text):
     return "0x" + text.encode().hex()
 
 
-def one_round(run, watch, pointer, approve_at, review_ink, tag):
-    """One review clicked at until approved; gives the time from its text on the screen to the
-    approving click."""
+def one_round(run, watch, pointer, approve_at, market_ink, button_ink, tag):
+    """One review watched until its Approve arms, then approved; gives the time from its first frame
+    on the screen to its enabled Approve on the screen."""
     watch.frames = []
-    mark = len(run.wallet_commands("wallet_visible"))
     run.send(tag, "personal_sign", [message("bench review"), ACCOUNT])
-    clicks = []
     deadline = time.monotonic() + 120
-    while not run.arrived(tag):
+    while share_shown(watch.capture(), button_ink) < SHOWS:
         if time.monotonic() > deadline:
-            raise AssertionError(f"{tag}: not approved within 120 s")
-        frame = watch.capture()
-        if share_shown(frame, review_ink) >= SHOWS:
-            pointer.click(run.window, *approve_at)
-            clicks.append(time.monotonic())
-        time.sleep(CLICK_INTERVAL)
+            raise AssertionError(f"{tag}: Approve not armed within 120 s")
+    armed = watch.frames[-1].at
+    on_screen = next(f.at for f in watch.frames if share_shown(f, market_ink) < SHOWS)
+    pointer.click(run.window, *approve_at)
     outcome = run.outcome(tag)
     assert "value" in outcome, outcome
     run.wait_for_popover(shown=False)
-    on_screen = next(f.at for f in watch.frames if share_shown(f, review_ink) >= SHOWS)
-    shown_us = next(c["received_us"] for c in run.wallet_commands("wallet_visible")[mark:] if c["args"] == {"visible": True})
-    read = next(c["received_us"] for c in run.wallet_commands("wallet_context") if c["received_us"] > shown_us) / 1e6
-    counted = max(c for c in clicks if c <= read)
-    return counted - on_screen
+    return armed - on_screen
 
 
 def main():
@@ -57,7 +51,14 @@ def main():
         run.send("reference", "personal_sign", [message("bench review"), ACCOUNT])
         approve_at = run.wait_until_approvable()
         run.wait_for_repaint(None)
-        review_ink = signature(run.image(), market)
+        armed = run.image()
+        # The market page as it shows with no popover over it: the review's first frame covers it.
+        market_ink = [(x, y, market.pixel(x, y)) for y in range(0, market.height, GRID)
+                      for x in range(0, market.width, GRID)]
+        # Approve's own accent, where the market page has none.
+        button_ink = [point for point in accent_signature(armed)
+                      if abs(point[1] - approve_at[1]) < ROW_MARGIN and not near(market.pixel(*point[:2]), point[2], 24)]
+
         run.click_at(*approve_at)
         run.outcome("reference")
         run.wait_for_popover(shown=False)
@@ -68,11 +69,11 @@ def main():
             for i in range(rounds):
                 if load:
                     with CpuLoad(load):
-                        results.append(one_round(run, watch, pointer, approve_at, review_ink, f"{name}-{i}"))
+                        results.append(one_round(run, watch, pointer, approve_at, market_ink, button_ink, f"{name}-{i}"))
                 else:
-                    results.append(one_round(run, watch, pointer, approve_at, review_ink, f"{name}-{i}"))
+                    results.append(one_round(run, watch, pointer, approve_at, market_ink, button_ink, f"{name}-{i}"))
                 print(f"{name} round {i}: {results[-1]:.3f} s", flush=True)
-            print(f"{name}: review on screen to the approving click: median {statistics.median(results):.3f} s, "
+            print(f"{name}: review on screen to Approve armed on screen: median {statistics.median(results):.3f} s, "
                   f"min {min(results):.3f} s, max {max(results):.3f} s (target 1.0 to 1.3 s)", flush=True)
         watch.close()
         pointer.close()
