@@ -65,7 +65,12 @@ struct PaintWatch {
   }
 };
 
-void on_watched_paint_end(GdkFrameClock*, gpointer data) { static_cast<PaintWatch*>(data)->finish(); }
+void on_watched_paint_end(GdkFrameClock*, gpointer data) {
+  auto* watch = static_cast<PaintWatch*>(data);
+  // Painted means on the screen: the display server has taken in what the paint sent it.
+  gdk_display_sync(gtk_widget_get_display(watch->widget));
+  watch->finish();
+}
 
 gboolean on_watched_draw(GtkWidget*, cairo_t*, gpointer data) {
   auto* watch = static_cast<PaintWatch*>(data);

@@ -10,6 +10,8 @@ import time
 import unittest
 
 from tests.e2e.harness.accessibility import screen_elements, screen_lines, start_accessibility_bus
+from tests.e2e.harness.cpu_load import CpuLoad
+from tests.e2e.harness.frame_watch import FrameWatch, accent_signature, share_shown, signature
 from tests.e2e.harness.window_bounds import SMALLEST_WINDOW, assert_buttons_whole, resize_window, window_geometry
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, RECIPIENT, TransactionRun, TransactionTestCase, transfer
@@ -27,6 +29,12 @@ CLICK_EVERY = 0.15
 CLICK_GAME = 4
 # Longer than the approving button's delay.
 HOLD = 2
+# How long a review must have been on the screen before a press on it can approve.
+SEEN_FOR = 0.9
+# The share of a screen's signature a capture must show to count as showing that screen.
+SHOWS = 0.9
+# Approve's own accent lies this close to its middle's row.
+ROW_MARGIN = 30
 WAITING = "“Approve” is available once you stop typing or clicking for a moment."
 
 
@@ -322,6 +330,64 @@ class DeliberateApproval(TransactionTestCase):
         run.wait_for_dialog(mark)
         self.assert_review_standing("second", "second", results_before + 1)
         self.approve_deliberately("sign", "second", "second")
+
+    def test_a_swapped_review_is_on_the_screen_for_a_moment_before_a_click_counts_on_a_loaded_machine(self):
+        """Beside two CPU-bound processes per core, the second review's own words are on the screen
+        (captured every 20 ms) SEEN_FOR before a click on its Approve counts or it shows armed."""
+        run = self.wallet
+        (first, _), (second, approve_at) = self.review_image("first-seen"), self.review_image("second-seen")
+        second_words = signature(second, first)
+        armed_ink = [point for point in accent_signature(second) if abs(point[1] - approve_at[1]) < ROW_MARGIN]
+        pointer = XTestPointer(run.desktop.display)
+        self.addCleanup(pointer.close)
+        watch = FrameWatch(run.desktop, run.window)
+        self.addCleanup(watch.close)
+        trials = [
+            # [tag, seconds after the second review's words came on the screen that the user clicks, or None]
+            ("click-after-0.3", 0.3),
+            ("click-after-0.7", 0.7),
+            ("no-click", None),
+        ]
+        with CpuLoad(2):
+            for tag, click_after in trials:
+                with self.subTest(tag):
+                    results_before = len(run.wallet_commands("wallet_result"))
+                    mark = run.visibility_calls()
+                    run.send(f"{tag}-first", "personal_sign", [message("first-seen"), ACCOUNT])
+                    run.wait_for_dialog(mark)
+                    run.wait_until_approvable()
+                    watch.frames = []
+                    run.swap_in(tag, "personal_sign", [message("second-seen"), ACCOUNT])
+                    seen = watch.wait_for(lambda frame: share_shown(frame, second_words) >= SHOWS,
+                                          "the second review's words")
+                    self.assertEqual(run.outcome(f"{tag}-first")["error"], CANCELLED)
+                    if click_after is None:
+                        armed = watch.wait_for(lambda frame: share_shown(frame, armed_ink) >= SHOWS / 2,
+                                               "the second review's Approve armed")
+                        self.assertGreaterEqual(armed - seen, SEEN_FOR, "Approve armed on the screen too soon")
+                    else:
+                        time.sleep(max(0.0, seen + click_after - time.monotonic()))
+                        clicked = time.monotonic()
+                        pointer.click(run.window, *approve_at)
+                        # The probe means something only if it came before the review was seen long enough.
+                        self.assertLess(clicked - seen, SEEN_FOR, "the test's own click came late")
+                        self.assert_review_standing(tag, "second-seen", results_before + 1)
+                    self.approve_deliberately("sign", tag, "second-seen")
+
+    def review_image(self, text):
+        """The window showing the review of a personal_sign of `text` once it can be approved, and
+        where its Approve lies; the review is then closed with Escape."""
+        run = self.wallet
+        mark = run.visibility_calls()
+        run.send(text, "personal_sign", [message(text), ACCOUNT])
+        run.wait_for_dialog(mark)
+        approve_at = run.wait_until_approvable()
+        run.wait_for_repaint(None)
+        image = run.image()
+        run.keys("Escape")
+        self.assertEqual(run.outcome(text)["error"], CANCELLED)
+        run.wait_for_popover(shown=False)
+        return image, approve_at
 
     def test_shift_tab_walks_stay_in_the_wallet_and_escape_still_ends_the_dialog(self):
         run = self.wallet

@@ -54,22 +54,27 @@ class FrameWatch:
         self.frames.append(frame)
         return frame
 
-    def watch_show(self, seconds=1.5, fault_bound=120):
-        """Captures every 20 ms until `seconds` after the popover first covers the market page's
-        middle (waiting for that at most `fault_bound` s); gives the time it came up."""
+    def wait_for(self, test, what, fault_bound=120):
+        """Captures every 20 ms until a frame passes `test` (for at most `fault_bound` s, a bound on
+        a fault); gives the time that frame was read."""
         deadline = time.monotonic() + fault_bound
-        middle = (self.width // 2 // STEP * STEP, self.height // 2 // STEP * STEP)
-        up = None
         while True:
             started = time.monotonic()
             frame = self.capture()
-            if up is None and not near(frame.pixel(*middle), MARKET_GREEN):
-                up = frame.at
-            if up is not None and frame.at >= up + seconds:
-                return up
-            if up is None and started > deadline:
-                raise AssertionError(f"the popover did not come up within {fault_bound} s")
+            if test(frame):
+                return frame.at
+            if started > deadline:
+                raise AssertionError(f"not {what} within {fault_bound} s")
             time.sleep(max(0.0, CAPTURE_INTERVAL - (time.monotonic() - started)))
+
+    def watch_show(self, seconds=1.5, fault_bound=120):
+        """Captures every 20 ms until `seconds` after the popover first covers the market page's
+        middle; gives the time it came up."""
+        middle = (self.width // 2 // STEP * STEP, self.height // 2 // STEP * STEP)
+        up = self.wait_for(lambda frame: not near(frame.pixel(*middle), MARKET_GREEN),
+                           "the popover up over the market page's middle", fault_bound)
+        self.wait_for(lambda frame: frame.at >= up + seconds, f"{seconds} s of captures")
+        return up
 
     def close(self):
         self.grabber.close()

@@ -31,8 +31,9 @@ export function approval_counts({ armed_at, key, pointer }, click_detail) {
 // disabled: an engine may keep a disabled control's mouse events from the page, and the presses
 // aimed at it must start the delay again.
 // counts(event) answers for a click on the armed button. when_shown(then) runs `then` once the
-// shell has painted the shown popover (window_calls.js).
-export function create_approval_gate({ document, window, when_shown, now = () => window.performance.now() }) {
+// shell has painted the shown popover, when_redrawn(then) once it has drawn it again
+// (window_calls.js).
+export function create_approval_gate({ document, window, when_shown, when_redrawn, now = () => window.performance.now() }) {
   const held = new Set();
   let pointer_held = false;
   let key = null;
@@ -97,8 +98,9 @@ export function create_approval_gate({ document, window, when_shown, now = () =>
     );
   }
 
-  // Drawn means the shell has painted the shown popover into its window and two of the page's
-  // frames have begun since.
+  // Drawn means the shell has painted the shown popover into its window, two of the page's frames
+  // have begun since (the review is rendered), and the shell has then drawn the view again: the
+  // review is on the screen.
   function when_drawn(then) {
     when_shown(() => {
       if (document.visibilityState !== 'visible') {
@@ -110,7 +112,7 @@ export function create_approval_gate({ document, window, when_shown, now = () =>
         document.addEventListener('visibilitychange', wait);
         return;
       }
-      after_two_frames(window, then);
+      after_two_frames(window, () => when_redrawn(then));
     });
   }
 

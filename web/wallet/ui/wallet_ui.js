@@ -35,7 +35,12 @@ export function create_wallet_ui(deps) {
   const { document, invoke, session, profile } = deps;
   const window = document.defaultView;
   const window_calls = create_window_calls(invoke, window);
-  const gate = create_approval_gate({ document, window, when_shown: window_calls.when_shown });
+  const gate = create_approval_gate({
+    document,
+    window,
+    when_shown: window_calls.when_shown,
+    when_redrawn: window_calls.when_redrawn,
+  });
   const kit = create_screen_kit({ document, profile, window_calls, gate });
   const dialogs = create_modal_runner({
     window_calls,

@@ -41,11 +41,24 @@ export function create_window_calls(invoke, window) {
     );
   }
 
+  // The shell may have painted the shown view before the page's newest frame reached it, and on a
+  // loaded machine that frame can follow seconds later: asked once that frame is rendered, the
+  // shell answers the repeated show only once it has drawn the view again. Nothing is asked once
+  // a hide has been.
+  function when_redrawn(then) {
+    const since = hides;
+    const call = queued(() => (since === hides ? invoke('wallet_visible', { visible: true }) : null));
+    call.then(() => {
+      if (since === hides) then();
+    }, () => {});
+  }
+
   return {
     show,
     hide,
     // Runs `then` once the shell has painted the shown popover: at once if it has.
     when_shown: (then) => (painted ? then() : waiting.push(then)),
+    when_redrawn,
     set_protection: (on) => queued(() => invoke('wallet_protection', { protected: on })),
   };
 }

@@ -38,6 +38,9 @@ function fake_page() {
   // The shell's answer that it painted the shown popover; given at once unless a test holds it.
   let shell_painted = true;
   const shell_waiting = [];
+  // The shell's answer that it drew the shown popover again; given at once unless a test holds it.
+  let redraw_held = false;
+  const redraw_waiting = [];
   const document = {
     visibilityState: 'hidden',
     addEventListener: (type, listener) => (listeners[type] ??= new Set()).add(listener),
@@ -57,6 +60,14 @@ function fake_page() {
     window,
     now: () => clock,
     when_shown: (then) => (shell_painted ? then() : shell_waiting.push(then)),
+    when_redrawn: (then) => (redraw_held ? redraw_waiting.push(then) : then()),
+    hold_redraw() {
+      redraw_held = true;
+    },
+    shell_redraws() {
+      redraw_held = false;
+      for (const then of redraw_waiting.splice(0)) then();
+    },
     hold_shell() {
       shell_painted = false;
     },
@@ -118,7 +129,7 @@ function fake_control() {
 
 function armed_review() {
   const page = fake_page();
-  const gate = create_approval_gate({ document: page.document, window: page.window, when_shown: page.when_shown, now: page.now });
+  const gate = create_approval_gate({ document: page.document, window: page.window, when_shown: page.when_shown, when_redrawn: page.when_redrawn, now: page.now });
   const { button, waiting } = fake_control();
   gate.arm(button, waiting);
   return { page, gate, button };
@@ -161,7 +172,7 @@ test('the approving button stays disabled until the view is shown, drawn twice a
 test('the delay starts only once the shell has painted the shown popover, and two frames after that', () => {
   const page = fake_page();
   page.hold_shell();
-  const gate = create_approval_gate({ document: page.document, window: page.window, when_shown: page.when_shown, now: page.now });
+  const gate = create_approval_gate({ document: page.document, window: page.window, when_shown: page.when_shown, when_redrawn: page.when_redrawn, now: page.now });
   const { button, waiting } = fake_control();
   gate.arm(button, waiting);
   page.show();
@@ -180,6 +191,19 @@ test('the delay starts only once the shell has painted the shown popover, and tw
   assert.equal(button.disabled, false);
   page.fire('pointerdown');
   assert.equal(gate.counts({ detail: 1 }), true);
+});
+
+test('the delay starts only once the shell has drawn the rendered review again', () => {
+  const { page, button } = armed_review();
+  page.hold_redraw();
+  draw_and_wait(page);
+  page.pass(APPROVAL_DELAY_MS * 5);
+  assert.equal(button.disabled, true, 'rendered, not yet drawn into the window');
+  page.shell_redraws();
+  page.pass(APPROVAL_DELAY_MS - 1);
+  assert.equal(button.disabled, true);
+  page.pass(1);
+  assert.equal(button.disabled, false);
 });
 
 test('a key held down from before the review, or repeating, never approves', () => {

@@ -94,3 +94,31 @@ test('when_shown waits for the answer of the latest show, not of one that a hide
   calls.when_shown(() => seen.push('while shown'));
   assert.deepEqual(seen, ['early', 'after the hide', 'while shown'], 'at once while shown');
 });
+
+test('when_redrawn asks the shell to show the popover again and answers after it, unless a hide came', async () => {
+  const cases = [
+    // [what, a hide before the ask, a hide while the ask waits its turn, sent after the first show, seen]
+    ['shown', false, false, ['wallet_visible {"visible":true}'], ['redrawn']],
+    ['hidden before', true, false, ['wallet_visible {"visible":false}'], []],
+    ['hidden while waiting', false, true, [], []],
+  ];
+  for (const [what, hide_before, hide_after, expected, expected_seen] of cases) {
+    const { sent, answers, paint, calls } = fake_shell();
+    const seen = [];
+    calls.show();
+    await settle();
+    if (hide_before) calls.hide();
+    paint();
+    paint();
+    await settle();
+    calls.when_redrawn(() => seen.push('redrawn'));
+    if (hide_after) calls.hide();
+    for (let i = 0; i < 3; i += 1) {
+      await settle();
+      for (const answer of answers.splice(0)) answer.resolve(null);
+    }
+    assert.deepEqual(sent.slice(1, 1 + expected.length), expected, what);
+    if (hide_after) assert.ok(!sent.slice(1).includes('wallet_visible {"visible":true}'), what);
+    assert.deepEqual(seen, expected_seen, what);
+  }
+});
