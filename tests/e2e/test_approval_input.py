@@ -10,7 +10,7 @@ import time
 import unittest
 
 from tests.e2e.harness.accessibility import screen_elements, screen_lines, start_accessibility_bus
-from tests.e2e.harness.cpu_load import CpuLoad
+from tests.e2e.harness.cpu_load import CpuLoad, ahead_of_load
 from tests.e2e.harness.frame_watch import FrameWatch, accent_signature, share_shown, signature
 from tests.e2e.harness.window_bounds import SMALLEST_WINDOW, assert_buttons_whole, resize_window, window_geometry
 from tests.e2e.harness.fixtures import fixture
@@ -348,7 +348,7 @@ class DeliberateApproval(TransactionTestCase):
             ("click-after-0.7", 0.7),
             ("no-click", None),
         ]
-        with CpuLoad(2):
+        with CpuLoad(2), ahead_of_load():
             for tag, click_after in trials:
                 with self.subTest(tag):
                     results_before = len(run.wallet_commands("wallet_result"))
@@ -358,19 +358,20 @@ class DeliberateApproval(TransactionTestCase):
                     run.wait_until_approvable()
                     watch.frames = []
                     run.swap_in(tag, "personal_sign", [message("second-seen"), ACCOUNT])
-                    seen = watch.wait_for(lambda frame: share_shown(frame, second_words) >= SHOWS,
-                                          "the second review's words")
+                    # The words came on the screen after `unseen` and by `seen`.
+                    unseen, seen = watch.wait_for(lambda frame: share_shown(frame, second_words) >= SHOWS,
+                                                  "the second review's words")
                     self.assertEqual(run.outcome(f"{tag}-first")["error"], CANCELLED)
                     if click_after is None:
-                        armed = watch.wait_for(lambda frame: share_shown(frame, armed_ink) >= SHOWS / 2,
-                                               "the second review's Approve armed")
-                        self.assertGreaterEqual(armed - seen, SEEN_FOR, "Approve armed on the screen too soon")
+                        unarmed, _ = watch.wait_for(lambda frame: share_shown(frame, armed_ink) >= SHOWS / 2,
+                                                    "the second review's Approve armed")
+                        self.assertGreaterEqual(unarmed - seen, SEEN_FOR, "Approve armed on the screen too soon")
                     else:
                         time.sleep(max(0.0, seen + click_after - time.monotonic()))
-                        clicked = time.monotonic()
                         pointer.click(run.window, *approve_at)
-                        # The probe means something only if it came before the review was seen long enough.
-                        self.assertLess(clicked - seen, SEEN_FOR, "the test's own click came late")
+                        # The probe means something only if it surely came before the words were
+                        # on the screen that long.
+                        self.assertLess(time.monotonic() - unseen, SEEN_FOR, "the test's own click came late")
                         self.assert_review_standing(tag, "second-seen", results_before + 1)
                     self.approve_deliberately("sign", tag, "second-seen")
 

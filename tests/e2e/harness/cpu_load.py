@@ -3,6 +3,7 @@
 As a module: `python3 -m tests.e2e.harness.cpu_load [--per-core N] -- command ...` runs the command
 beside N busy processes per core (2 unless told) and ends them when it ends, with its status."""
 import argparse
+import contextlib
 import os
 import signal
 import subprocess
@@ -35,6 +36,18 @@ class CpuLoad:
         for process in self.processes:
             process.wait()
         self.processes = []
+
+
+@contextlib.contextmanager
+def ahead_of_load(nice=-10):
+    """The calling thread runs ahead of the load while inside: it plays the user's eyes and hands,
+    which no load on the machine slows."""
+    before = os.getpriority(os.PRIO_PROCESS, 0)
+    os.setpriority(os.PRIO_PROCESS, 0, nice)
+    try:
+        yield
+    finally:
+        os.setpriority(os.PRIO_PROCESS, 0, before)
 
 
 def main():

@@ -56,13 +56,16 @@ class FrameWatch:
 
     def wait_for(self, test, what, fault_bound=120):
         """Captures every 20 ms until a frame passes `test` (for at most `fault_bound` s, a bound on
-        a fault); gives the time that frame was read."""
+        a fault); gives when what it shows came on the screen, as two times: after the first (the
+        last capture that did not show it was asked for then) and by the second (that frame read)."""
         deadline = time.monotonic() + fault_bound
+        after = time.monotonic()
         while True:
             started = time.monotonic()
             frame = self.capture()
             if test(frame):
-                return frame.at
+                return after, frame.at
+            after = frame.asked
             if started > deadline:
                 raise AssertionError(f"not {what} within {fault_bound} s")
             time.sleep(max(0.0, CAPTURE_INTERVAL - (time.monotonic() - started)))
@@ -71,8 +74,8 @@ class FrameWatch:
         """Captures every 20 ms until `seconds` after the popover first covers the market page's
         middle; gives the time it came up."""
         middle = (self.width // 2 // STEP * STEP, self.height // 2 // STEP * STEP)
-        up = self.wait_for(lambda frame: not near(frame.pixel(*middle), MARKET_GREEN),
-                           "the popover up over the market page's middle", fault_bound)
+        _, up = self.wait_for(lambda frame: not near(frame.pixel(*middle), MARKET_GREEN),
+                              "the popover up over the market page's middle", fault_bound)
         self.wait_for(lambda frame: frame.at >= up + seconds, f"{seconds} s of captures")
         return up
 

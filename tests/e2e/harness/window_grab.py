@@ -33,11 +33,12 @@ class _ShmSegment(ctypes.Structure):
 
 
 class Frame:
-    """One capture, every `step`th pixel each way: `at` (time.monotonic() when it was read) and the
-    pixel at a point of that grid, as harness.pixels.WindowImage gives it."""
+    """One capture, every `step`th pixel each way: `asked` and `at` (time.monotonic() when it was
+    asked for and when it was read: the X server took it between the two) and the pixel at a point
+    of that grid, as harness.pixels.WindowImage gives it."""
 
-    def __init__(self, at, width, height, step, rgb):
-        self.at, self.width, self.height, self.step, self.rgb = at, width, height, step, rgb
+    def __init__(self, asked, at, width, height, step, rgb):
+        self.asked, self.at, self.width, self.height, self.step, self.rgb = asked, at, width, height, step, rgb
         self.columns = -(-width // step)
 
     def pixel(self, x, y):
@@ -103,6 +104,7 @@ class WindowGrabber:
     def grab(self, step=4):
         """The window as it is now, every `step`th pixel each way (a whole frame is too much to
         keep at this rate)."""
+        asked = time.monotonic()
         if not self.xext.XShmGetImage(self.display, self.window, self.image, 0, 0, ALL_PLANES):
             raise AssertionError(f"could not read window {self.window}")
         at = time.monotonic()
@@ -117,7 +119,7 @@ class WindowGrabber:
             rgb[base:base + row_bytes:3] = row[2::4 * step]
             rgb[base + 1:base + row_bytes:3] = row[1::4 * step]
             rgb[base + 2:base + row_bytes:3] = row[0::4 * step]
-        return Frame(at, self.width, self.height, step, bytes(rgb))
+        return Frame(asked, at, self.width, self.height, step, bytes(rgb))
 
     def close(self):
         self.memory.release()

@@ -59,10 +59,14 @@ export function create_approval_gate({ document, window, when_shown, when_redraw
     quiet_timer = held.size > 0 || pointer_held ? null : window.setTimeout(arm_now, APPROVAL_DELAY_MS);
   }
 
+  // When a press began: its event's own time, which on a loaded machine can be well before the
+  // page gets to handle it, and never later than now.
+  const began = (event) => Math.min(now(), event.timeStamp ?? Infinity);
+
   document.addEventListener(
     'keydown',
     (event) => {
-      key = { code: event.code, time: now(), fresh: !event.repeat && !held.has(event.code) };
+      key = { code: event.code, time: began(event), fresh: !event.repeat && !held.has(event.code) };
       held.add(event.code);
       on_input();
     },
@@ -79,8 +83,8 @@ export function create_approval_gate({ document, window, when_shown, when_redraw
   for (const type of ['pointerdown', 'mousedown']) {
     document.addEventListener(
       type,
-      () => {
-        pointer = { time: now() };
+      (event) => {
+        pointer = { time: began(event) };
         pointer_held = true;
         on_input();
       },

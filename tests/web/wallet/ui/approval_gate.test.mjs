@@ -206,6 +206,19 @@ test('the delay starts only once the shell has drawn the rendered review again',
   assert.equal(button.disabled, false);
 });
 
+test('a press the page handles after the delay but that began within it never approves', () => {
+  const { page, gate } = armed_review();
+  draw_and_wait(page);
+  const armed = page.now();
+  page.fire('pointerdown', { timeStamp: armed - 200 });
+  assert.equal(gate.counts({ detail: 1 }), false, 'a click');
+  page.fire('keydown', { code: 'Enter', repeat: false, timeStamp: armed - 1 });
+  assert.equal(gate.counts({ detail: 0 }), false, 'Return');
+  page.pass(10);
+  page.fire('pointerdown', { timeStamp: page.now() });
+  assert.equal(gate.counts({ detail: 1 }), true, 'a click begun after it');
+});
+
 test('a key held down from before the review, or repeating, never approves', () => {
   const { page, gate } = armed_review();
   // The first key-down the wallet sees of a key held on the market page: not marked as a repeat.
