@@ -70,6 +70,11 @@ struct Broker {
   std::mutex storage_lock;
 };
 
+// Whether the wallet popover is shown, read under inner_mutex.
+inline bool popover_shown(Broker& broker) {
+  return broker.with_state([](const BrokerInner& state) { return state.popover_visible; });
+}
+
 // Voids every pending request: advances the epoch before locking, answers each waiter with 4001
 // and tells the wallet page. The caller must not hold inner_mutex.
 void cancel_pending_requests(Broker& broker);

@@ -45,7 +45,7 @@ class WalletHost {
   virtual bool navigate_web_view(std::string_view label, const std::string& url) = 0;
   // Runs the script in the page's main world; false when the view is missing.
   virtual bool evaluate_in_web_view(std::string_view label, const std::string& script) = 0;
-  // Lays the market view and the update banner out again.
+  // Lays the window's views out again: market view, update banner and wallet view.
   virtual void lay_out_views() = 0;
 };
 

@@ -1,9 +1,9 @@
 #include "broker/broker.h"
 #include "broker/wallet_request.h"
-#include "main/app_wallet_host.h"
 #include "main/command_args.h"
 #include "main/command_frame.h"
 #include "main/command_frames.h"
+#include "main/window_host.h"
 #include "metrics/metrics.h"
 
 namespace quill::commands {
@@ -27,7 +27,7 @@ asio::awaitable<CommandResult> wallet_request_frame(shell::App& app,
   QUILL_CO_TRY(broker, state_arg<broker::Broker>(app, call, "broker"));
   QUILL_CO_TRY(method, text_arg(call, "method"));
   QUILL_CO_TRY(params, json_arg(call, "params"));
-  broker::AppWalletHost host(app);
+  market::WindowHost host(app);
   auto result = co_await broker::wallet_request(*call.caller, *broker, host, std::move(method),
                                                 std::move(params));
   co_return command_result(std::move(result));

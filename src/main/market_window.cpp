@@ -4,13 +4,12 @@
 #include "broker/broker.h"
 #include "broker/desktop_event.h"
 #include "command/view_labels.h"
-#include "main/app_wallet_host.h"
 #include "main/compiled_context.h"
 #include "main/market_hooks.h"
 #include "main/update_wiring.h"
+#include "main/window_host.h"
 #include "shell/asset_table.h"
 #include "updater/updater_service.h"
-#include "updates/banner_layout.h"
 #include "updates/update_checks.h"
 #include "updates/updates.h"
 #include "url/parsed_url.h"
@@ -18,22 +17,12 @@
 namespace quill::market {
 namespace {
 
-// The market view and the update banner share the window; the banner layout places both.
-void install_view_layout(shell::App& app) {
-  auto* updates = app.state<updates::Updates>();
-  auto* wiring = app.state<UpdateWiring>();
-  if (updates == nullptr || wiring == nullptr) return;
-  app.set_view_layout(
-      [updates, wiring] { updates::place_update_banner(*updates, wiring->shell, wiring->gate); });
-}
-
 void start_update_checks(shell::App& app) {
   auto* updates = app.state<updates::Updates>();
   auto* wiring = app.state<UpdateWiring>();
   auto* updater = app.state<updater::UpdaterService>();
   if (updates == nullptr || wiring == nullptr || updater == nullptr) return;
-  app.runtime().spawn(
-      updates::run_update_checks(*updates, wiring->shell, wiring->gate, *updater, app.runtime()));
+  app.runtime().spawn(updates::run_update_checks(*updates, wiring->shell, *updater, app.runtime()));
 }
 
 Result<std::string> asset_text(std::string_view path) {
@@ -50,7 +39,7 @@ bool restart_under_way(broker::Broker& broker) {
 // In front: not minimised, visible, focused, and the wallet popover not shown.
 bool market_in_front(shell::Window& window, broker::Broker& broker) {
   if (window.is_minimized() || !window.is_visible() || !window.is_focused()) return false;
-  return !broker.with_state([](const broker::BrokerInner& state) { return state.popover_visible; });
+  return !broker::popover_shown(broker);
 }
 
 void close_requested(shell::App& app, broker::Broker& broker) {
@@ -83,7 +72,6 @@ Result<void> setup_app(shell::App& app) {
 
   window->set_event_handler(
       [&app](const shell::WindowEvent& event) { handle_window_event(app, event); });
-  install_view_layout(app);
   start_update_checks(app);
   return {};
 }
@@ -93,19 +81,14 @@ void handle_window_event(shell::App& app, const shell::WindowEvent& event) {
   if (broker == nullptr) return;
   if (event.kind == shell::WindowEvent::Kind::kCloseRequested) return close_requested(app, *broker);
 
-  app.lay_out_views();
-  shell::Window* window = app.window(kMarketLabel);
-  shell::WebView* wallet = app.web_view(kWalletLabel);
-  if (window != nullptr && wallet != nullptr) {
-    PhysicalSize size = window->inner_size();
-    wallet->set_bounds({0, 0, size.width, size.height});
-  }
+  WindowHost host(app);
+  host.lay_out_views();
   bool focus_lost = event.kind == shell::WindowEvent::Kind::kFocused && !event.focused;
   if (focus_lost) broker::cancel_pending_requests(*broker);
   if (app.web_view(kMarketLabel) == nullptr) return;
 
+  shell::Window* window = app.window(kMarketLabel);
   bool in_front = window != nullptr && market_in_front(*window, *broker);
-  broker::AppWalletHost host(app);
   broker::emit_desktop_event(host, "visibilityChanged", in_front);
   if (window == nullptr || window->is_minimized()) broker::cancel_pending_requests(*broker);
 }

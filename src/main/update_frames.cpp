@@ -1,6 +1,7 @@
 #include "main/command_args.h"
 #include "main/command_frame.h"
 #include "main/command_frames.h"
+#include "main/page_channels.h"
 #include "main/update_wiring.h"
 #include "updater/updater_service.h"
 #include "updates/banner_commands.h"
@@ -19,8 +20,7 @@ CommandResult update_ready_frame(shell::App& app, const shell::Invocation& call)
 CommandResult update_dismiss_frame(shell::App& app, const shell::Invocation& call) {
   QUILL_TRY(updates, state_arg<updates::Updates>(app, call, "state"));
   QUILL_TRY(wiring, state_arg<market::UpdateWiring>(app, call, "state"));
-  return command_result(
-      updates::update_dismiss(*updates, *call.caller, wiring->shell, wiring->gate));
+  return command_result(updates::update_dismiss(*updates, *call.caller, wiring->shell));
 }
 
 asio::awaitable<CommandResult> update_install_frame(shell::App& app,

@@ -2,10 +2,6 @@
 
 namespace quill::market {
 
-bool BrokerUpdateGate::wallet_popover_visible() {
-  return broker_.with_state([](const broker::BrokerInner& state) { return state.popover_visible; });
-}
-
 bool BrokerUpdateGate::begin_restart_if_idle(const std::function<bool()>& no_recovery_record) {
   // Request state first, then the storage lock. A storage operation may hold that lock for as long
   // as the credential store's unlock prompt is open; waiting for it here would hold the request

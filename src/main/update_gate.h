@@ -10,7 +10,6 @@ class BrokerUpdateGate final : public updates::BrokerGate {
  public:
   explicit BrokerUpdateGate(broker::Broker& broker) : broker_(broker) {}
 
-  bool wallet_popover_visible() override;
   bool begin_restart_if_idle(const std::function<bool()>& no_recovery_record) override;
   void clear_restart() override;
 

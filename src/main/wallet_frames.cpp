@@ -1,10 +1,11 @@
 #include "broker/broker.h"
 #include "broker/wallet_answers.h"
 #include "broker/wallet_session.h"
-#include "main/app_wallet_host.h"
 #include "main/command_args.h"
 #include "main/command_frame.h"
 #include "main/command_frames.h"
+#include "main/page_channels.h"
+#include "main/window_host.h"
 
 namespace quill::commands {
 
@@ -12,7 +13,7 @@ CommandResult wallet_ready_frame(shell::App& app, const shell::Invocation& call)
   QUILL_TRY(broker, state_arg<broker::Broker>(app, call, "broker"));
   QUILL_TRY(channel, channel_arg(call, "channel"));
   return command_result(broker::wallet_ready(
-      *call.caller, *broker, std::make_shared<broker::ShellWalletChannel>(std::move(channel))));
+      *call.caller, *broker, std::make_shared<market::ShellWalletChannel>(std::move(channel))));
 }
 
 CommandResult wallet_result_frame(shell::App& app, const shell::Invocation& call) {
@@ -40,14 +41,14 @@ CommandResult wallet_session_frame(shell::App& app, const shell::Invocation& cal
   QUILL_TRY_VOID(state_arg<broker::Broker>(app, call, "broker"));
   QUILL_TRY(address, optional_text_arg(call, "address"));
   QUILL_TRY(connected, bool_arg(call, "connected"));
-  broker::AppWalletHost host(app);
+  market::WindowHost host(app);
   return command_result(broker::wallet_session(*call.caller, host, address, connected));
 }
 
 asio::awaitable<CommandResult> wallet_context_frame(shell::App& app,
                                                     const shell::Invocation& call) {
   QUILL_CO_TRY(broker, state_arg<broker::Broker>(app, call, "broker"));
-  broker::AppWalletHost host(app);
+  market::WindowHost host(app);
   co_return command_result(broker::wallet_context(*call.caller, *broker, host));
 }
 
@@ -55,20 +56,20 @@ asio::awaitable<CommandResult> wallet_visible_frame(shell::App& app,
                                                     const shell::Invocation& call) {
   QUILL_CO_TRY(broker, state_arg<broker::Broker>(app, call, "broker"));
   QUILL_CO_TRY(visible, bool_arg(call, "visible"));
-  broker::AppWalletHost host(app);
+  market::WindowHost host(app);
   co_return command_result(broker::wallet_visible(*call.caller, *broker, host, visible));
 }
 
 asio::awaitable<CommandResult> wallet_visit_frame(shell::App& app, const shell::Invocation& call) {
   QUILL_CO_TRY(section, text_arg(call, "section"));
-  broker::AppWalletHost host(app);
+  market::WindowHost host(app);
   co_return command_result(broker::wallet_visit(*call.caller, host, section));
 }
 
 asio::awaitable<CommandResult> wallet_protection_frame(shell::App& app,
                                                        const shell::Invocation& call) {
   QUILL_CO_TRY(enabled, bool_arg(call, "protected"));
-  broker::AppWalletHost host(app);
+  market::WindowHost host(app);
   co_return command_result(broker::wallet_protection(*call.caller, host, enabled));
 }
 

@@ -61,11 +61,6 @@ class App {
 
   void set_dispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
   void set_setup(std::function<Result<void>(App&)> setup) { setup_ = std::move(setup); }
-  // Places the child web views again after a change of size, focus or popover; any thread.
-  void set_view_layout(std::function<void()> layout) { view_layout_ = std::move(layout); }
-  void lay_out_views() const {
-    if (view_layout_) view_layout_();
-  }
 
   // Initialises GTK and WebKit with the context and runs the set-up step.
   Result<void> build(ShellContext context);
@@ -92,7 +87,6 @@ class App {
   std::map<std::type_index, std::any> states_;
   Dispatcher dispatcher_;
   std::function<Result<void>(App&)> setup_;
-  std::function<void()> view_layout_;
   ShellContext context_;
   WebKitWebContext* web_context_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>> windows_;

@@ -2,7 +2,6 @@
 
 #include "base/try.h"
 #include "updates/banner_guard.h"
-#include "updates/banner_layout.h"
 
 namespace quill::updates {
 
@@ -19,7 +18,7 @@ Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerC
 
 Result<nlohmann::ordered_json, WalletError> update_dismiss(Updates& updates,
                                                            const CallingView& caller,
-                                                           UpdateShell& shell, BrokerGate& broker) {
+                                                           UpdateShell& shell) {
   QUILL_TRY_VOID(require_update_banner(caller));
   const bool dismissed = updates.with_state([](UpdateState& state) {
     if (state.installing) return false;
@@ -27,7 +26,7 @@ Result<nlohmann::ordered_json, WalletError> update_dismiss(Updates& updates,
     return true;
   });
   if (!dismissed) return invalid_params_error(std::string(kUpdateInProgress));
-  place_update_banner(updates, shell, broker);
+  shell.lay_out_views();
   if (shell.web_view_exists(kMarketLabel)) shell.focus_web_view(kMarketLabel);
   return nlohmann::ordered_json(nullptr);
 }

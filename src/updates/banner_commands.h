@@ -23,6 +23,6 @@ Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerC
 // Command update_dismiss: hides the banner until a newer version is found; answers null.
 Result<nlohmann::ordered_json, WalletError> update_dismiss(Updates& updates,
                                                            const CallingView& caller,
-                                                           UpdateShell& shell, BrokerGate& broker);
+                                                           UpdateShell& shell);
 
 }  // namespace quill::updates

@@ -24,22 +24,9 @@ BannerLayout compute_banner_layout(PhysicalSize inner, double scale_factor, bool
                       PhysicalBounds{0, market, inner.width, banner}};
 }
 
-void place_update_banner(Updates& updates, UpdateShell& shell, BrokerGate& broker) {
-  const auto inner = shell.market_inner_size();
-  if (!inner) return;
-  const double scale = shell.market_scale_factor().value_or(1.0);
-  bool hidden = updates.with_state(
-      [](const UpdateState& state) { return !state.pending_update || state.dismissed; });
-  hidden = broker.wallet_popover_visible() || hidden;
-  const bool banner_exists = shell.web_view_exists(kUpdaterLabel);
-  const bool shown = !hidden && banner_exists;
-
-  const BannerLayout layout = compute_banner_layout(*inner, scale, shown);
-  if (shell.web_view_exists(kMarketLabel)) shell.set_web_view_bounds(kMarketLabel, layout.market);
-  if (banner_exists) {
-    shell.set_web_view_bounds(kUpdaterLabel, layout.banner);
-    shell.set_web_view_shown(kUpdaterLabel, shown);
-  }
+bool update_banner_wanted(Updates& updates) {
+  return updates.with_state(
+      [](const UpdateState& state) { return state.pending_update && !state.dismissed; });
 }
 
 }  // namespace quill::updates

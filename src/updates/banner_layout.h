@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "updates/update_host.h"
+#include "command/geometry.h"
 #include "updates/updates.h"
 
 namespace quill::updates {
@@ -22,8 +22,7 @@ std::uint32_t banner_height(double scale_factor);
 // The market view above a shown banner; a hidden banner keeps its place just below the inner area.
 BannerLayout compute_banner_layout(PhysicalSize inner, double scale_factor, bool shown);
 
-// Lays the market and banner web views out from the window and the update and popover state.
-// Every failure is silent.
-void place_update_banner(Updates& updates, UpdateShell& shell, BrokerGate& broker);
+// Whether the update state asks for the banner: an update is pending and was not dismissed.
+bool update_banner_wanted(Updates& updates);
 
 }  // namespace quill::updates

@@ -32,7 +32,7 @@ void store_update(Updates& updates, updater::Update update) {
   });
 }
 
-void ensure_banner(Updates& updates, UpdateShell& shell, BrokerGate& broker) {
+void ensure_banner(UpdateShell& shell) {
   if (!shell.web_view_exists(kUpdaterLabel)) {
     const auto inner = shell.market_inner_size();
     if (!inner) return;
@@ -40,7 +40,7 @@ void ensure_banner(Updates& updates, UpdateShell& shell, BrokerGate& broker) {
             PhysicalBounds{0, inner->height, inner->width, kInitialBannerHeight}))
       return;
   }
-  place_update_banner(updates, shell, broker);
+  shell.lay_out_views();
 }
 
 asio::awaitable<void> sleep_for(std::chrono::seconds duration) {
@@ -51,7 +51,6 @@ asio::awaitable<void> sleep_for(std::chrono::seconds duration) {
 }  // namespace
 
 asio::awaitable<void> check_for_update_once(Updates& updates, UpdateShell& shell,
-                                            BrokerGate& broker,
                                             const updater::UpdaterService& updater,
                                             platform::Runtime& runtime) {
   if (updates.with_state([](const UpdateState& state) { return state.installing; })) co_return;
@@ -62,15 +61,15 @@ asio::awaitable<void> check_for_update_once(Updates& updates, UpdateShell& shell
     co_return;
   update->download_timeout = kDownloadTimeout;
   store_update(updates, std::move(*update));
-  ensure_banner(updates, shell, broker);
+  ensure_banner(shell);
 }
 
-asio::awaitable<void> run_update_checks(Updates& updates, UpdateShell& shell, BrokerGate& broker,
+asio::awaitable<void> run_update_checks(Updates& updates, UpdateShell& shell,
                                         const updater::UpdaterService& updater,
                                         platform::Runtime& runtime, CheckTimings timings) {
   co_await sleep_for(timings.first_wait);
   for (;;) {
-    co_await check_for_update_once(updates, shell, broker, updater, runtime);
+    co_await check_for_update_once(updates, shell, updater, runtime);
     co_await sleep_for(timings.interval);
   }
 }

@@ -24,12 +24,11 @@ struct CheckTimings {
 // One pass: reads the feed, stores and announces a newer update with an accepted address, and
 // makes sure the banner exists and is laid out. Every failure ends the pass silently.
 asio::awaitable<void> check_for_update_once(Updates& updates, UpdateShell& shell,
-                                            BrokerGate& broker,
                                             const updater::UpdaterService& updater,
                                             platform::Runtime& runtime);
 
 // The periodic update task; never returns.
-asio::awaitable<void> run_update_checks(Updates& updates, UpdateShell& shell, BrokerGate& broker,
+asio::awaitable<void> run_update_checks(Updates& updates, UpdateShell& shell,
                                         const updater::UpdaterService& updater,
                                         platform::Runtime& runtime, CheckTimings timings = {});
 

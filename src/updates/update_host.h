@@ -27,11 +27,11 @@ class UpdateShell {
   virtual ~UpdateShell() = default;
   // Inner size of the `market` window; none when the window is missing or its size unreadable.
   virtual std::optional<PhysicalSize> market_inner_size() = 0;
-  virtual std::optional<double> market_scale_factor() = 0;
   virtual bool web_view_exists(std::string_view label) = 0;
-  virtual bool set_web_view_bounds(std::string_view label, PhysicalBounds bounds) = 0;
-  virtual bool set_web_view_shown(std::string_view label, bool shown) = 0;
   virtual bool focus_web_view(std::string_view label) = 0;
+  // Lays the window's views out again: the banner is shown while an update is pending, not
+  // dismissed and the wallet popover is not shown, and the market view takes the rest.
+  virtual void lay_out_views() = 0;
   // Creates the `updater` child web view of the `market` window on the local page
   // "/updater.html", without taking the focus, with updater_on_navigation and
   // updater_on_new_window as its hooks.
@@ -45,8 +45,6 @@ class UpdateShell {
 class BrokerGate {
  public:
   virtual ~BrokerGate() = default;
-  // `popover_visible`, read under the broker's request-state mutex.
-  virtual bool wallet_popover_visible() = 0;
   // With the request-state mutex and then the storage lock held: when `restarting`, `loading`
   // and `popover_visible` are false, `pending` and `in_flight` are empty, and then
   // `no_recovery_record()` holds, sets `restarting` and answers true.

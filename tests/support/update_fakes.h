@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "updates/banner_layout.h"
 #include "updates/update_host.h"
 
 namespace quill::updates::testing {
@@ -42,35 +43,25 @@ class RecordingChannel : public BannerChannel {
 
 struct ViewState {
   PhysicalBounds bounds;
-  std::optional<bool> shown;
   bool focused = false;
 };
 
 class FakeShell : public UpdateShell {
  public:
+  // Seen by each layout: the window places its views from this update state.
+  explicit FakeShell(Updates& updates) : updates_(updates) {}
+
   std::optional<PhysicalSize> inner;
-  std::optional<double> scale;
   std::map<std::string, ViewState, std::less<>> views;
+  // Per layout, in order: whether the update state wanted the banner then.
+  std::vector<bool> layouts;
   bool creation_fails = false;
   int banners_created = 0;
   std::optional<std::filesystem::path> data_dir;
   int restarts = 0;
 
   std::optional<PhysicalSize> market_inner_size() override { return inner; }
-  std::optional<double> market_scale_factor() override { return scale; }
   bool web_view_exists(std::string_view label) override { return views.contains(label); }
-  bool set_web_view_bounds(std::string_view label, PhysicalBounds bounds) override {
-    auto view = views.find(label);
-    if (view == views.end()) return false;
-    view->second.bounds = bounds;
-    return true;
-  }
-  bool set_web_view_shown(std::string_view label, bool shown) override {
-    auto view = views.find(label);
-    if (view == views.end()) return false;
-    view->second.shown = shown;
-    return true;
-  }
   bool focus_web_view(std::string_view label) override {
     auto view = views.find(label);
     if (view == views.end()) return false;
@@ -80,27 +71,28 @@ class FakeShell : public UpdateShell {
   bool create_banner_web_view(PhysicalBounds initial) override {
     if (creation_fails) return false;
     ++banners_created;
-    views[std::string(kUpdaterLabel)] = ViewState{initial, std::nullopt, false};
+    views[std::string(kUpdaterLabel)] = ViewState{initial, false};
     return true;
   }
+  void lay_out_views() override { layouts.push_back(update_banner_wanted(updates_)); }
   std::optional<std::filesystem::path> application_data_dir() override { return data_dir; }
   void restart_program() override { ++restarts; }
+
+ private:
+  Updates& updates_;
 };
 
 // The broker's flags as plain values; the idle test runs in the broker's order.
 class FakeBroker : public BrokerGate {
  public:
-  bool popover_visible = false;
   bool restarting = false;
   bool busy = false;   // stands for loading, pending or in-flight work
   int busy_tests = 0;  // the first this many idle tests find the wallet busy
   int idle_tests = 0;
 
-  bool wallet_popover_visible() override { return popover_visible; }
   bool begin_restart_if_idle(const std::function<bool()>& no_recovery_record) override {
     ++idle_tests;
-    if (restarting || busy || idle_tests <= busy_tests || popover_visible || !no_recovery_record())
-      return false;
+    if (restarting || busy || idle_tests <= busy_tests || !no_recovery_record()) return false;
     restarting = true;
     return true;
   }

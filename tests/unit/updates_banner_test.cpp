@@ -11,7 +11,6 @@
 namespace quill::updates {
 namespace {
 
-using testing::FakeBroker;
 using testing::FakeShell;
 using testing::RecordingChannel;
 using testing::ViewState;
@@ -86,11 +85,26 @@ TEST(BannerLayout, SplitsTheInnerArea) {
   }
 }
 
-class BannerPlacement : public ::testing::Test {
+TEST(BannerLayout, IsWantedWhileAnUpdateIsPendingAndNotDismissed) {
+  const struct {
+    bool pending;
+    bool dismissed;
+    bool wanted;
+  } cases[] = {
+      {true, false, true}, {true, true, false}, {false, false, false}, {false, true, false}};
+  for (const auto& c : cases) {
+    Updates updates;
+    updates.with_state([&](UpdateState& state) {
+      if (c.pending) state.pending_update = updater::Update{"1.0.0", "", "", {}};
+      state.dismissed = c.dismissed;
+    });
+    EXPECT_EQ(update_banner_wanted(updates), c.wanted) << c.pending << c.dismissed;
+  }
+}
+
+class BannerDismissal : public ::testing::Test {
  protected:
-  BannerPlacement() {
-    shell.inner = PhysicalSize{1800, 1125};
-    shell.scale = 1.25;
+  BannerDismissal() {
     shell.views["market"] = {};
     shell.views["updater"] = {};
     updates.with_state([](UpdateState& state) {
@@ -98,65 +112,34 @@ class BannerPlacement : public ::testing::Test {
     });
   }
   ViewState market() { return shell.views["market"]; }
-  ViewState banner() { return shell.views["updater"]; }
 
   Updates updates;
-  FakeShell shell;
-  FakeBroker broker;
+  FakeShell shell{updates};
 };
 
-TEST_F(BannerPlacement, ShowsAPendingUpdateUnlessThePopoverIsShown) {
-  place_update_banner(updates, shell, broker);
-  EXPECT_EQ(market().bounds, (PhysicalBounds{0, 0, 1800, 1030}));
-  EXPECT_EQ(banner().bounds, (PhysicalBounds{0, 1030, 1800, 95}));
-  EXPECT_EQ(banner().shown, true);
-
-  broker.popover_visible = true;
-  place_update_banner(updates, shell, broker);
-  EXPECT_EQ(market().bounds, (PhysicalBounds{0, 0, 1800, 1125}));
-  EXPECT_EQ(banner().bounds, (PhysicalBounds{0, 1125, 1800, 95}));
-  EXPECT_EQ(banner().shown, false);
-
-  broker.popover_visible = false;
-  place_update_banner(updates, shell, broker);
-  EXPECT_EQ(banner().shown, true);
-}
-
-TEST_F(BannerPlacement, AnUnreadableScaleCountsAsOneAndAMissingWindowChangesNothing) {
-  shell.scale.reset();
-  place_update_banner(updates, shell, broker);
-  EXPECT_EQ(banner().bounds, (PhysicalBounds{0, 1049, 1800, 76}));
-
-  shell.inner.reset();
-  shell.scale = 2.0;
-  place_update_banner(updates, shell, broker);
-  EXPECT_EQ(banner().bounds, (PhysicalBounds{0, 1049, 1800, 76}));
-}
-
-TEST_F(BannerPlacement, DismissHidesTheBannerAndFocusesTheMarket) {
-  place_update_banner(updates, shell, broker);
-  const auto result = update_dismiss(updates, kBanner, shell, broker);
+TEST_F(BannerDismissal, LaysTheViewsOutWithoutTheBannerAndFocusesTheMarket) {
+  const auto result = update_dismiss(updates, kBanner, shell);
   ASSERT_TRUE(result.ok());
   EXPECT_TRUE(result->is_null());
-  EXPECT_EQ(banner().shown, false);
-  EXPECT_EQ(market().bounds, (PhysicalBounds{0, 0, 1800, 1125}));
+  EXPECT_EQ(shell.layouts, std::vector<bool>{false});
   EXPECT_TRUE(market().focused);
 }
 
-TEST_F(BannerPlacement, DismissDuringAnInstallationChangesNothing) {
+TEST_F(BannerDismissal, DuringAnInstallationChangesNothing) {
   updates.with_state([](UpdateState& state) { state.installing = true; });
-  const auto result = update_dismiss(updates, kBanner, shell, broker);
+  const auto result = update_dismiss(updates, kBanner, shell);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), (WalletError{-32602, "An update is already in progress."}));
   EXPECT_FALSE(updates.with_state([](const UpdateState& state) { return state.dismissed; }));
+  EXPECT_TRUE(shell.layouts.empty());
   EXPECT_FALSE(market().focused);
 }
 
-TEST_F(BannerPlacement, DismissWithoutAnUpdateStillSetsTheFlag) {
+TEST_F(BannerDismissal, WithoutAnUpdateStillSetsTheFlag) {
   updates.with_state([](UpdateState& state) { state.pending_update.reset(); });
-  ASSERT_TRUE(update_dismiss(updates, kBanner, shell, broker).ok());
+  ASSERT_TRUE(update_dismiss(updates, kBanner, shell).ok());
   EXPECT_TRUE(updates.with_state([](const UpdateState& state) { return state.dismissed; }));
-  EXPECT_EQ(banner().shown, false);
+  EXPECT_EQ(shell.layouts, std::vector<bool>{false});
 }
 
 TEST(UpdateReady, AnswersTheStatusAndTheLatestChannelGetsThePushes) {

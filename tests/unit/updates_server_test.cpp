@@ -44,7 +44,6 @@ class UpdateFlow : public ::testing::Test {
     // The helper's install command (the stack's install-package.sh) installs here.
     setenv("QUILL_TEST_DPKG_ROOT", (scratch / "root").c_str(), 1);
     shell.inner = PhysicalSize{1440, 900};
-    shell.scale = 1.0;
     shell.views["market"] = {};
     shell.data_dir = scratch / "data";
     server.emplace(www, std::string(deployment::kCdnHost), 443);
@@ -95,7 +94,7 @@ class UpdateFlow : public ::testing::Test {
   }
 
   void find_update(const updater::UpdaterService& updater) {
-    run_task(check_for_update_once(updates, shell, broker, updater, runtime));
+    run_task(check_for_update_once(updates, shell, updater, runtime));
   }
 
   nlohmann::ordered_json install(const updater::UpdaterService& updater,
@@ -120,7 +119,7 @@ class UpdateFlow : public ::testing::Test {
   std::optional<quill::testing::HttpsTestServer> server;
   platform::Runtime runtime{2, 2};
   Updates updates;
-  FakeShell shell;
+  FakeShell shell{updates};
   FakeBroker broker;
   std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
 };
@@ -150,16 +149,17 @@ TEST_F(UpdateFlow, ACheckStoresTheUpdateAndCreatesTheBannerOnce) {
   find_update(updater);
   EXPECT_EQ(status(), (UpdateStatus{kVersion, "available", std::nullopt, ""}));
   EXPECT_EQ(channel->sent().size(), 1u);
+  // Made just below the window, then laid out with the update wanted.
   EXPECT_EQ(shell.banners_created, 1);
-  EXPECT_EQ(shell.views["updater"].bounds, (PhysicalBounds{0, 824, 1440, 76}));
-  EXPECT_EQ(shell.views["updater"].shown, true);
+  EXPECT_EQ(shell.views["updater"].bounds, (PhysicalBounds{0, 900, 1440, 76}));
+  EXPECT_EQ(shell.layouts, std::vector<bool>{true});
 
   // The same version again after a dismissal: nothing is stored or pushed, the banner stays hidden.
   updates.with_state([](UpdateState& state) { state.dismissed = true; });
   find_update(updater);
   EXPECT_EQ(channel->sent().size(), 1u);
   EXPECT_EQ(shell.banners_created, 1);
-  EXPECT_EQ(shell.views["updater"].shown, false);
+  EXPECT_EQ(shell.layouts, (std::vector<bool>{true, false}));
 
   // After a failed installation the same version leaves the error in place.
   set_update_status(updates, kPhaseError, std::nullopt, "x");
@@ -172,7 +172,7 @@ TEST_F(UpdateFlow, ACheckStoresTheUpdateAndCreatesTheBannerOnce) {
   EXPECT_EQ(status(), (UpdateStatus{"0.3.0", "available", std::nullopt, ""}));
   EXPECT_EQ(channel->sent().size(), 3u);
   EXPECT_EQ(shell.banners_created, 1);
-  EXPECT_EQ(shell.views["updater"].shown, true);
+  EXPECT_EQ(shell.layouts.back(), true);
 }
 
 TEST_F(UpdateFlow, AnAddressOffTheVersionFolderIsIgnored) {
@@ -183,6 +183,7 @@ TEST_F(UpdateFlow, AnAddressOffTheVersionFolderIsIgnored) {
   find_update(service());
   EXPECT_EQ(status(), UpdateStatus{});
   EXPECT_EQ(shell.banners_created, 0);
+  EXPECT_TRUE(shell.layouts.empty());
 }
 
 TEST_F(UpdateFlow, InstallsAVerifiedPackageAndRestarts) {
