@@ -124,7 +124,6 @@ export function create_session({ invoke, vault }) {
       return wallet_connected;
     },
     on_epoch_change: (listener) => epoch_listeners.push(listener),
-    refresh,
     is_current,
     check,
     enter_epoch,
