@@ -13,7 +13,7 @@
 // epoch change, which the screens' dialog runner hears.
 import { page_class_of } from './base/wallet_methods.js';
 import { create_contract_approvals, load_wallet_contracts } from './trade/contracts.js';
-import { DEFAULT_FAILURE, cancelled_error, is_page_error } from './base/errors.js';
+import { DEFAULT_FAILURE, is_page_error } from './base/errors.js';
 import { WalletProvider } from './provider.js';
 import { create_recovery_records } from './transactions/recovery_records.js';
 import { prepare_trade_review } from './trade/trade_step.js';
@@ -38,18 +38,13 @@ export function create_wallet_page({ shell, session, screens, chain, chain_clien
   const invoke = (command, args = {}) => shell.invoke(command, args);
   const approvals = create_contract_approvals(invoke, now);
 
-  const provider = new WalletProvider(
-    [chain],
-    {
-      account: session.connected_account,
-      connect: () => open_wallet(),
-      review: (record, epoch) => screens.review_request(record, epoch),
-      active: () => session.market_active,
-      revision: () => session.current_epoch,
-      changed: () => {},
-    },
-    { now, records: create_recovery_records(invoke) },
-  );
+  const provider = new WalletProvider([chain], {
+    session,
+    connect: () => open_wallet(),
+    review: (record, epoch) => screens.review_request(record, epoch),
+    now,
+    records: create_recovery_records(invoke),
+  });
 
   // The home dialog's Transfer screen sends through this provider, bound to the epoch it gives.
   const transfers = {
@@ -68,9 +63,7 @@ export function create_wallet_page({ shell, session, screens, chain, chain_clien
   }
 
   async function run_request(message) {
-    const context = await session.refresh();
-    // A newer context, or a "cancel" that came during the read, has moved the epoch on.
-    if (session.current_epoch !== message.epoch || !context.active) throw cancelled_error();
+    await session.check(message.epoch);
     const page_class = page_class_of(message.method);
     if (page_class === 'open_wallet') return open_wallet();
     if (page_class === 'disconnect') {
@@ -85,11 +78,10 @@ export function create_wallet_page({ shell, session, screens, chain, chain_clien
       transaction: params[0],
       account,
       epoch,
+      session,
       approvals,
       chain_client,
       review_request: screens.review_request,
-      refresh_context: session.refresh,
-      current_account: () => session.current_account,
     });
     return provider.request(method, params, trade_review, epoch);
   }

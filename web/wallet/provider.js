@@ -1,10 +1,8 @@
-// The wallet page's EIP-1193 request handler.
+// The wallet page's EIP-1193 request handler, over the page's session (account/session.js): its
+// epoch and market-active flag bind each request, and its connected account signs.
 //
-// Host callbacks: account() resolves with the unlocked account connected to the market, or null
-// (after re-reading the shell's context); connect() opens the home dialog and resolves with the
-// connected address; review(record, epoch) resolves when the user approves a ReviewRequest of the
-// request bound to that epoch; active() and revision() give the market-active flag and the broker
-// epoch last seen; changed(id) hears a chain switch.
+// connect() opens the home dialog and resolves with the connected address; review(record, epoch)
+// resolves when the user approves a ReviewRequest of the request bound to that epoch.
 // `records`: the account's recovery records (create_recovery_records of transactions/recovery_records.js).
 import { page_class_of } from './base/wallet_methods.js';
 import { chain_request_error, make_chain_client } from './base/chain.js';
@@ -35,6 +33,19 @@ const signing_methods = new Map([
   ['send', send_transaction],
 ]);
 
+/**
+ * What a signing method is handed once its request is admitted.
+ * @typedef {object} AdmittedRequest
+ * @property {object} account the connected account that signs (account/vault.js)
+ * @property {object} chain the current chain
+ * @property {object} client the request's own read client of that chain
+ * @property {(options?: {limited?: boolean}) => void} guard throws once the request's session has
+ *   changed or its time is up
+ * @property {(record: ReviewRequest) => Promise<void>} review
+ *   the review step: resolves once the record is approved in the same session and account
+ * @property {object} records the account's recovery records (transactions/recovery_records.js)
+ */
+
 function completion() {
   let complete;
   const done = new Promise((resolve) => {
@@ -44,16 +55,21 @@ function completion() {
 }
 
 export class WalletProvider {
+  #session;
+  #connect;
+  #review;
   #now;
   #records;
 
-  constructor(chains, host, { now = Date.now, records } = {}) {
+  constructor(chains, { session, connect, review, now = Date.now, records }) {
     if (chains.length === 0) throw page_error('No wallet chains configured.');
     this.chains = chains;
-    this.host = host;
     this.chainId = chains[0].id;
     this.signing = false;
     this.recordRead = undefined;
+    this.#session = session;
+    this.#connect = connect;
+    this.#review = review;
     this.#now = now;
     this.#records = records;
   }
@@ -61,23 +77,24 @@ export class WalletProvider {
   // `epoch`: the broker epoch the request belongs to (its wallet message's). The page may have
   // seen a later one while it prepared the request: the market was then told it was cancelled.
   async request(method, params, review, epoch) {
+    const session = this.#session;
     const deadline = this.#now() + SESSION_LIMIT_MS;
     const guard = ({ limited = true } = {}) => {
-      const changed = !this.host.active() || this.host.revision() !== epoch || (limited && this.#now() > deadline);
+      const changed = !session.is_current(epoch) || (limited && this.#now() > deadline);
       if (changed) throw session_changed_error('Wallet session changed or expired. Try again.');
     };
-    if (!this.host.active()) throw session_changed_error('Open quillmarket to continue.');
-    if (this.host.revision() !== epoch) throw cancelled_error();
+    if (!session.market_active) throw session_changed_error('Open quillmarket to continue.');
+    if (!session.is_current(epoch)) throw cancelled_error();
 
     const page_class = page_class_of(method);
     switch (page_class) {
       case 'connect': {
-        const address = await this.host.connect();
+        const address = await this.#connect();
         guard({ limited: false });
         return [address];
       }
       case 'accounts': {
-        const account = await this.host.account();
+        const account = await session.connected_account();
         guard();
         return account ? [account.address] : [];
       }
@@ -102,7 +119,7 @@ export class WalletProvider {
     }
     const sign = signing_methods.get(page_class);
     if (sign === undefined) throw unsupported_error(method);
-    return this.#run_signing(page_class, params, { chain, client, guard, epoch, review: review ?? this.host.review }, sign);
+    return this.#run_signing(page_class, params, { chain, client, guard, epoch, review: review ?? this.#review }, sign);
   }
 
   async #wait_for_record_read(guard) {
@@ -121,7 +138,6 @@ export class WalletProvider {
     const chain = this.chains.find((candidate) => BigInt(candidate.id) === id);
     if (chain === undefined) throw page_error('This network is not supported by quillmarket.', CODE.unknown_chain);
     this.chainId = chain.id;
-    this.host.changed(chain.id);
     return null;
   }
 
@@ -132,18 +148,20 @@ export class WalletProvider {
     const record_read = page_class === 'record_read' ? completion() : undefined;
     if (record_read) this.recordRead = record_read;
     try {
-      const account = await this.host.account();
+      const account = await this.#session.connected_account();
       guard();
       if (!account) throw page_error('Log in to your wallet first.', CODE.unauthorized);
+      /** @param {ReviewRequest} record */
       const review_step = async (record) => {
         guard();
         await review(record, epoch);
-        const current = await this.host.account();
+        const current = await this.#session.connected_account();
         guard();
         if (current?.address !== account.address || this.chainId !== chain.id) {
           throw session_changed_error('Wallet session changed. Try again.');
         }
       };
+      /** @type {AdmittedRequest} */
       const request = { account, chain, client, guard, review: review_step, records: this.#records };
       return await sign(request, params);
     } finally {

@@ -24,30 +24,46 @@ export const MARKER_KEY = 'quillmarket.wallet.active.v1';
 
 export const test_account = () => viem_accounts.mnemonicToAccount(PHRASE);
 
-// A provider over a host whose state the test moves: `session.active`, `session.epoch`,
-// `session.account`. `host` replaces single callbacks; the endpoint defaults to a closed port.
-// Recovery records go to `shell` (an in-memory one unless given).
-export function test_provider({ host = {}, rpc_url = 'http://127.0.0.1:9', now, shell = memory_shell() } = {}) {
-  const session = { active: true, epoch: 0, account: test_account(), reviews: [], switched: [] };
-  const provider = new WalletProvider(
-    [define_robinhood_chain(rpc_url)],
-    {
-      account: async () => session.account,
-      connect: async () => session.account.address,
-      review: async (record) => {
-        session.reviews.push(record);
-      },
-      active: () => session.active,
-      revision: () => session.epoch,
-      changed: (id) => session.switched.push(id),
-      ...host,
-    },
-    { now, records: create_recovery_records((command, args) => shell.invoke(command, args)) },
-  );
+// The test phrase's vault, connected to the market.
+export const CONNECTED_ITEMS = Object.freeze({
+  [VAULT_KEY]: JSON.stringify({ kind: 'mnemonic', value: PHRASE }),
+  [MARKER_KEY]: '1',
+});
+
+// A provider over a page session of the in-memory shell, restored with the test phrase's account
+// connected. The test moves the session as the page would: `shell.context` answers the next
+// context read, next_epoch(session) is a "cancel", session.disconnect() leaves no account.
+// `connect` and `review` stand for the home and approval dialogs (the review records what it is
+// shown in `reviews`); `overrides` replace shell commands. The endpoint defaults to a closed port.
+export async function test_provider({ connect, review, overrides = {}, rpc_url = 'http://127.0.0.1:9', now } = {}) {
+  const shell = memory_shell({ items: CONNECTED_ITEMS, overrides });
+  const { session } = shell_session(shell);
+  await session.restore();
+  const reviews = [];
+  const provider = new WalletProvider([define_robinhood_chain(rpc_url)], {
+    session,
+    connect: connect ?? (async () => session.current_account.address),
+    review: review ?? (async (record) => void reviews.push(record)),
+    now,
+    records: create_recovery_records((command, args) => shell.invoke(command, args)),
+  });
   // A request the test makes without an epoch belongs to the epoch of the moment it is made.
   const request = provider.request.bind(provider);
-  provider.request = (method, params, review, epoch = session.epoch) => request(method, params, review, epoch);
-  return { provider, session, shell };
+  provider.request = (method, params, step, epoch = session.current_epoch) => request(method, params, step, epoch);
+  return { provider, session, shell, reviews };
+}
+
+// What a "cancel" message does: the session moves to the next epoch.
+export const next_epoch = (session) => session.cancel(session.current_epoch + 1);
+
+// Runs `before` each time the session's account signs with `method`, then signs.
+export function before_signing(session, method, before) {
+  const account = session.current_account;
+  const sign = account[method];
+  account[method] = async (...args) => {
+    await before();
+    return sign(...args);
+  };
 }
 
 // The session over `shell`, as the page's entry makes it; `vault` is the session's.

@@ -4,6 +4,16 @@
 //
 // `invoke(command, args)`: the shell's command call. `vault`: the account's vault (vault.js),
 // which keeps the loaded secret's account until forget_account.
+import { cancelled_error } from '../base/errors.js';
+
+/**
+ * What `wallet_context` answers: the broker's request epoch and whether the market page may be
+ * served now.
+ * @typedef {object} ShellContext
+ * @property {number} epoch
+ * @property {boolean} active
+ */
+
 export function create_session({ invoke, vault }) {
   let current_epoch = 0;
   let market_active = true;
@@ -16,6 +26,7 @@ export function create_session({ invoke, vault }) {
   };
 
   // A read answered before a "cancel" can arrive after it: the epoch only moves forward.
+  /** @returns {Promise<ShellContext>} */
   async function refresh() {
     const context = await invoke('wallet_context');
     if (context.epoch > current_epoch) {
@@ -23,6 +34,19 @@ export function create_session({ invoke, vault }) {
       epoch_changed();
     }
     market_active = context.active;
+    return context;
+  }
+
+  // The one rule for work bound to an epoch: it goes on only while the page is still in that
+  // epoch and the market is active, as last read.
+  const is_current = (epoch) => current_epoch === epoch && market_active;
+
+  // Every step that acts for an epoch reads the context first: a "cancel" that came during the
+  // read has moved the epoch on as well.
+  /** @returns {Promise<ShellContext>} */
+  async function check(epoch) {
+    const context = await refresh();
+    if (!is_current(epoch)) throw cancelled_error();
     return context;
   }
 
@@ -100,7 +124,8 @@ export function create_session({ invoke, vault }) {
       return wallet_connected;
     },
     on_epoch_change: (listener) => epoch_listeners.push(listener),
-    refresh,
+    is_current,
+    check,
     enter_epoch,
     cancel,
     report,

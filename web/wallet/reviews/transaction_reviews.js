@@ -17,6 +17,16 @@ const RETRY_EXACT_TEXT =
 const CANCEL_TEXT =
   'Submit a zero-value self-transfer at the SAME nonce with higher fees. Cancellation is NOT guaranteed: the original may win. Only one can execute. Recheck the confirmed result before starting another purchase.';
 
+/**
+ * What the user approves before anything is signed or sent: built here for transactions, by
+ * signing/signing.js for messages and typed data, and shown by ui/review.js or, inside the home
+ * dialog, by ui/transfer.js.
+ * @typedef {object} ReviewRequest
+ * @property {string} title the screen's title (vocabulary.js)
+ * @property {{label: string, value: string}[]} rows the facts to approve, in order
+ * @property {string} [detail] a long text below the rows
+ */
+
 const row = (label, value) => ({ label, value });
 const with_data = (text, data) => `${text}\n\nContract data\n${data}`;
 
@@ -31,6 +41,7 @@ function transfer_rows(chain, from, transfer, gas, max_fee) {
   ];
 }
 
+/** @returns {ReviewRequest} */
 export function confirm_review(chain, from, transfer, gas, max_fee) {
   const review = { title: TITLE.confirm, rows: transfer_rows(chain, from, transfer, gas, max_fee) };
   if (transfer.data !== '0x') review.detail = `Contract data\n${transfer.data}`;

@@ -18,6 +18,7 @@ export function message_text(hex) {
   return has_hidden_characters(text) ? null : text;
 }
 
+/** @returns {ReviewRequest} */
 export function message_review(hex, address) {
   const text = message_text(hex);
   return {
@@ -27,6 +28,7 @@ export function message_review(hex, address) {
   };
 }
 
+/** @returns {ReviewRequest} */
 export function typed_data_review(typed, chain, address) {
   return {
     title: 'SIGN REQUEST',
@@ -40,7 +42,7 @@ export function typed_data_review(typed, chain, address) {
   };
 }
 
-// `request`: the admitted request's account, chain, review step and session guard.
+/** @param {AdmittedRequest} request */
 export async function sign_personal_message(request, params) {
   const [hex, address] = params;
   check_hex_data(hex);
@@ -51,6 +53,7 @@ export async function sign_personal_message(request, params) {
   return signature;
 }
 
+/** @param {AdmittedRequest} request */
 export async function sign_typed_data(request, params) {
   const [address, typed] = params;
   check_account_matches(address, request.account.address);

@@ -29,18 +29,17 @@ function sale_review(review, sale, own_address) {
 // Resolves with the review step that the provider runs for this transaction in place of
 // `review_request`, or rejects at once for a trade that classifies invalid.
 //   transaction: the request's first parameter; account: the unlocked account when it came;
-//   epoch: the message's epoch; approvals: create_contract_approvals; chain_client: the reads;
-//   review_request(record, epoch): the approval dialog; refresh_context(): the shell's context;
-//   current_account(): the unlocked account now.
+//   epoch: the message's epoch; session: the page's session (its check and account);
+//   approvals: create_contract_approvals; chain_client: the reads;
+//   review_request(record, epoch): the approval dialog.
 export async function prepare_trade_review({
   transaction,
   account,
   epoch,
+  session,
   approvals,
   chain_client,
   review_request,
-  refresh_context,
-  current_account,
 }) {
   // Without approved contracts every buy and opening classifies invalid.
   const contracts = await approvals.refresh_wallet_contracts().catch(() => NO_CONTRACTS);
@@ -51,6 +50,7 @@ export async function prepare_trade_review({
       ? start_trade_reads(transaction, account.address, chain_client, approvals.code_hash_cache, contracts.runtimes)
       : null;
 
+  /** @param {ReviewRequest} review */
   return async function trade_review(review) {
     if (review.title !== TITLE.confirm || trade.kind === 'other') return review_request(review, epoch);
     if (trade.kind === 'sell') return review_request(sale_review(review, trade, account.address), epoch);
@@ -58,9 +58,8 @@ export async function prepare_trade_review({
       () => false,
     );
     const latest = await approvals.refresh_wallet_contracts();
-    const context = await refresh_context();
-    if (context.epoch !== epoch || !context.active || current_account()?.address !== account.address)
-      throw cancelled_error();
+    await session.check(epoch);
+    if (session.current_account?.address !== account.address) throw cancelled_error();
     if (!verified || latest.revision !== contracts.revision) throw unverified_trade();
   };
 }

@@ -30,6 +30,11 @@ export async function sign_transaction(account, chain, fields) {
 
 // Writes the record of what is about to be sent. A session that ended meanwhile gets the
 // previous record back (or none) and nothing is sent.
+/**
+ * @param {AdmittedRequest} request
+ * @param {RecoveryRecord} record
+ * @param {RecoveryRecord | null} previous
+ */
 export async function store_before_send(request, record, previous) {
   const { records, chain, account, guard } = request;
   await records.write_recovery_record(chain.id, account.address, record);

@@ -24,6 +24,7 @@ export const rpc_quantity = (value) =>
 
 // Whether a transaction the node returned for a record's hash cannot be that record's: another
 // hash, sender, nonce or chain. Hashes are compared ignoring case, as the record may hold either.
+/** @param {object} transaction @param {RecoveryRecord} record */
 export function contradicts_record(transaction, record, address, chain_id) {
   if (!is_plain_object(transaction)) return true;
   if (!same_text(transaction.hash, record.hash) || !same_text(transaction.from, address)) return true;
@@ -38,6 +39,7 @@ const is_block_hash = (value) => typeof value === 'string' && /^0x[0-9a-fA-F]{64
 
 // `transaction`: the node's answer for the record's hash, null when it was not found (or the
 // lookup failed); `count`: the account's transaction count at "latest", needed only then.
+/** @param {{record: RecoveryRecord, intent: string, address: string, chain_id: number, transaction: object | null, count?: bigint}} facts */
 export function reconcile_action({ record, intent, address, chain_id, transaction, count }) {
   if (transaction !== null) {
     if (contradicts_record(transaction, record, address, chain_id)) return Reconcile.UNRESOLVED;

@@ -14,6 +14,7 @@ import { cancel_review, retry_exact_review } from '../reviews/transaction_review
 const CANCELLATION_GAS = 21_000n;
 
 // Both methods begin alike: the parameter, its account and chain, then the stored record.
+/** @param {AdmittedRequest} request */
 async function read_recovery_request(request, params) {
   const { account, chain, guard, records } = request;
   const [parameter] = params;
@@ -28,6 +29,10 @@ async function read_recovery_request(request, params) {
 }
 
 // An older record without its unsigned fields is completed from the chain for the answer only.
+/**
+ * @param {AdmittedRequest} request
+ * @returns {Promise<RecoveryRecord | null>}
+ */
 export async function read_recovery_record(request, params) {
   const { account, chain, client, guard } = request;
   const { stored } = await read_recovery_request(request, params);
@@ -141,6 +146,7 @@ async function cancel_at_nonce(request, handed, stored) {
   return send_recorded(request, record, signed, stored);
 }
 
+/** @param {AdmittedRequest} request */
 export async function recover_transaction_request(request, params) {
   const { parameter, stored } = await read_recovery_request(request, params);
   const handed = check_recovery_record(parameter.broadcast);

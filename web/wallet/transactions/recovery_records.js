@@ -33,7 +33,22 @@ function check_record_transaction(transaction) {
   return { to, value, data };
 }
 
+/**
+ * The recovery record of a signed transaction, stored before it is sent and answered by
+ * quill_transactionJournal: hashes and quantities as "0x" texts.
+ * @typedef {object} RecoveryRecord
+ * @property {string} hash the signed transaction's hash
+ * @property {string} intent the digest of the request it was signed for (request.js)
+ * @property {number} nonce
+ * @property {string} gas
+ * @property {string} maxFeePerGas
+ * @property {string} maxPriorityFeePerGas
+ * @property {{to: string, value: string, data: string}} [transaction] the unsigned fields; an
+ *   older record has none
+ */
+
 // Gives the record with exactly its own members, every text as it came in.
+/** @returns {RecoveryRecord} */
 export function check_recovery_record(value) {
   if (!is_plain_object(value)) throw page_error(INVALID_RECORD);
   const { hash, intent, nonce, gas, maxFeePerGas, maxPriorityFeePerGas } = value;
@@ -49,6 +64,7 @@ export function check_recovery_record(value) {
 }
 
 // A checked record's nonce, gas and fees as bigints, the fields to sign it again with.
+/** @param {RecoveryRecord} record */
 export const recorded_fields = (record) => ({
   nonce: BigInt(record.nonce),
   gas: BigInt(record.gas),
@@ -62,6 +78,7 @@ export function create_recovery_records(invoke) {
   const enqueue_record_op = create_op_queue();
 
   // A record that cannot be read stays as it is: nothing may be sent over it.
+  /** @returns {Promise<RecoveryRecord | null>} */
   async function read_recovery_record(chain_id, address) {
     const text = await read_stored_value(recovery_record_key(chain_id, address));
     if (text === null) return null;
@@ -73,6 +90,7 @@ export function create_recovery_records(invoke) {
   }
 
   // Runs at once up to the queue, so the record is taken as it is now.
+  /** @param {number} chain_id @param {string} address @param {RecoveryRecord} record */
   async function write_recovery_record(chain_id, address, record) {
     check_address(address);
     const text = JSON.stringify(record);

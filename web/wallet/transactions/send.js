@@ -28,10 +28,13 @@ export async function find_transaction(client, hash) {
   }
 }
 
-// `request`: the admitted request (account, chain, client, guard, review, records).
 // `fields`: {nonce, gas, maxFeePerGas, maxPriorityFeePerGas} as bigints; `transfer`: the parsed
 // request. With `exact`, the stored record of an exact retry, the bytes must sign to its hash
 // and nothing is written; otherwise the new record goes over `previous`.
+/**
+ * @param {AdmittedRequest} request
+ * @param {{intent: string, previous?: RecoveryRecord | null, exact?: RecoveryRecord | null}} options
+ */
 async function sign_and_send(request, transfer, fields, { intent, previous = null, exact = null }) {
   const { account, chain, guard } = request;
   const signed = await sign_transaction(account, chain, { ...transfer, ...fields });
@@ -41,6 +44,7 @@ async function sign_and_send(request, transfer, fields, { intent, previous = nul
       throw page_error('The recorded transaction could not be reproduced. Nothing was submitted.');
     }
   } else {
+    /** @type {RecoveryRecord} */
     const record = {
       hash: signed.hash,
       intent,
@@ -60,6 +64,7 @@ async function sign_and_send(request, transfer, fields, { intent, previous = nul
 // Settles the stored record first. Gives {answer} when the request ends with a hash, or
 // {replacing} (the record whose nonce a new attempt takes, or null) when a transaction is to be
 // built.
+/** @param {AdmittedRequest} request @param {RecoveryRecord} stored */
 async function reconcile_stored(request, transfer, intent, stored) {
   const { account, chain, client, guard, review, records } = request;
   const transaction = await find_transaction(client, stored.hash);
@@ -125,6 +130,7 @@ function read_before_review(client, address, transfer, replacing) {
   return reads;
 }
 
+/** @param {AdmittedRequest} request */
 export async function send_transaction(request, params) {
   const { account, chain, client, guard, review, records } = request;
   const transfer = parse_transaction_request(params[0], account.address, chain.id);
@@ -162,6 +168,7 @@ export async function send_transaction(request, params) {
   return sign_and_send(request, transfer, { nonce, gas, ...fees }, { intent, previous: stored });
 }
 
+/** @param {AdmittedRequest} request */
 export async function save_acknowledgement(request, params) {
   const { account, chain, guard, records } = request;
   const [acknowledgement] = params;

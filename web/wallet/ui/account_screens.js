@@ -5,6 +5,7 @@ import { page_error } from '../base/errors.js';
 const REMOVE_WORD = 'REMOVE';
 
 // dialog: check_context, connect_step(secret) and show_home of the open home dialog.
+/** @param {ScreenDeps} deps */
 export function create_account_screens(deps, dialog) {
   const { kit, window_calls, session, vault, parse_wallet_secret, write_clipboard } = deps;
   // The recovery phrase or key is shown or typed only with content protection on.

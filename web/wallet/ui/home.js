@@ -13,6 +13,7 @@ export const CREATING_TEXT = 'Creating wallet…';
 // open_wallet(transfers) resolves with the connected account's address, or rejects with the
 // cancelled error when the dialog is closed, locked or times out. `transfers`: the Transfer
 // screen's send_transaction and acknowledge_transfer (transfer.js).
+/** @param {ScreenDeps} deps */
 export function create_open_wallet(deps) {
   const { kit, session, vault, run_modal, invoke, account_of } = deps;
   const { profile, refresh_profile, write_clipboard } = deps;
@@ -24,8 +25,8 @@ export function create_open_wallet(deps) {
 
       // Every step calls this before it changes anything.
       async function check_context() {
-        const context = await session.refresh();
-        if (!is_open() || !context.active || context.epoch !== epoch) throw cancelled_error();
+        await session.check(epoch);
+        if (!is_open()) throw cancelled_error();
       }
 
       async function connect_step(secret) {

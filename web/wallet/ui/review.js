@@ -44,7 +44,12 @@ export function show_paged_detail(kit, section, detail) {
 
 // review_request(R, epoch) resolves when the user approves; rejects with the cancelled error
 // otherwise, also when the context has left the request's epoch.
+/** @param {ScreenDeps} deps */
 export function create_review_request({ kit, run_modal, session, market_domain }) {
+  /**
+   * @param {ReviewRequest} review
+   * @param {number} epoch
+   */
   return function review_request(review, epoch) {
     return run_modal((resolve, reject) => {
       const section = kit.show_screen(review.title, `Requested by ${market_domain}`);
@@ -52,8 +57,7 @@ export function create_review_request({ kit, run_modal, session, market_domain }
       if (typeof review.detail === 'string' && review.detail !== '') show_paged_detail(kit, section, review.detail);
       const answers = kit.add_answer_row();
       kit.add_approving_button(answers, 'Approve', async () => {
-        const context = await session.refresh();
-        if (context.epoch !== epoch || !context.active) throw cancelled_error();
+        await session.check(epoch);
         resolve();
       });
       kit.add_button(answers, 'Reject', () => reject(cancelled_error()), true);

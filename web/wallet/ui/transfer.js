@@ -10,6 +10,7 @@ import { transfer_request } from './transfer_form.js';
 // acknowledge_transfer(hash, request, epoch) settles the hash's recovery record as the market
 // page does for its own. session gives the epoch; hold_step is the dialog runner's (modal.js),
 // so that the review ends with its dialog.
+/** @param {ScreenDeps} deps */
 export function create_transfer_screens(deps) {
   const { kit, session, hold_step, account_of, send_transaction, acknowledge_transfer } = deps;
 
@@ -25,6 +26,7 @@ export function create_transfer_screens(deps) {
   }
 
   // The review step inside the home dialog; settles once.
+  /** @param {ReviewRequest} review */
   function review_transfer(review, back, check) {
     return new Promise((resolve, reject) => {
       let settled = false;

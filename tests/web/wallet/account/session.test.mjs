@@ -57,15 +57,34 @@ test('the home dialog reuses the start-up\'s account until a lock or a removal',
   }
 });
 
-test('a context read that finds a new epoch ends the open dialog', async () => {
-  const made = await restored();
-  let cancelled = 0;
-  made.cancel_dialog = () => (cancelled += 1);
-  await made.session.refresh();
-  assert.equal(cancelled, 0);
-  made.shell.context = { epoch: 9, active: false };
-  assert.deepEqual(await made.session.refresh(), { epoch: 9, active: false });
-  assert.equal(cancelled, 1);
-  assert.equal(made.session.current_epoch, 9);
-  assert.equal(made.session.market_active, false);
+// check(epoch) for a step bound to epoch 2, on a session at epoch 2 whose market was active.
+// `context`: what the read answers; `cancel`: the epoch of a "cancel" that comes during the read.
+test('check(epoch): on only while the epoch and the market-active flag both match', async () => {
+  const CANCELLED = { code: 4001, message: 'Wallet request cancelled.' };
+  const cases = [
+    // [name, step's epoch, context, cancel, goes on, epoch after, dialog ended]
+    ['same epoch, market active', 2, { epoch: 2, active: true }, null, true, 2, false],
+    ['same epoch, market not active', 2, { epoch: 2, active: false }, null, false, 2, false],
+    ['a newer epoch', 2, { epoch: 3, active: true }, null, false, 3, true],
+    ['a newer epoch, market not active', 2, { epoch: 3, active: false }, null, false, 3, true],
+    ['a step of an older epoch', 1, { epoch: 2, active: true }, null, false, 2, false],
+    ['a cancel during the read', 2, { epoch: 2, active: true }, 3, false, 3, true],
+  ];
+  for (const [name, epoch, context, cancel, goes_on, epoch_after, ended] of cases) {
+    const made = await restored();
+    made.shell.context = { epoch: 2, active: true };
+    await made.session.check(2);
+    let cancelled = 0;
+    made.cancel_dialog = () => (cancelled += 1);
+    made.shell.context = context;
+    const checked = made.session.check(epoch);
+    if (cancel !== null) made.session.cancel(cancel);
+    if (goes_on) assert.deepEqual(await checked, context, name);
+    else await assert.rejects(checked, CANCELLED, name);
+    assert.equal(made.session.is_current(epoch), goes_on, name);
+    assert.equal(made.session.current_epoch, epoch_after, name);
+    assert.equal(made.session.market_active, context.active, name);
+    assert.equal(cancelled > 0, ended, name);
+    assert.equal(made.shell.named('wallet_context').length, 2, `${name}: one read a check`);
+  }
 });

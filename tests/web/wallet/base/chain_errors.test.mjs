@@ -41,18 +41,18 @@ test('a read answers the network sentence only when no answer came at all', asyn
     ['an HTTP error status', `${origin}/unavailable`, answered],
     ['an answer that is not JSON', `${origin}/not-json`, answered],
   ]) {
-    const { provider } = test_provider({ rpc_url: url });
+    const { provider } = await test_provider({ rpc_url: url });
     await assert.rejects(provider.request(...BALANCE), expected, name);
   }
 });
 
 test('a transfer to an unreachable chain fails with the network sentence', async () => {
-  const { provider, session } = test_provider();
+  const { provider, reviews } = await test_provider();
   await assert.rejects(
     provider.request('eth_sendTransaction', [{ from: ADDRESS, to: `0x${'ab'.repeat(20)}`, value: '0x1' }]),
     UNREACHABLE,
   );
-  assert.deepEqual(session.reviews, []);
+  assert.deepEqual(reviews, []);
 });
 
 test("a TypeError that is not the transport's keeps its own message", () => {

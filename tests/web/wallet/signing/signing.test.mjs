@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { define_robinhood_chain } from '../../../../web/wallet/base/chain.js';
 import { message_review, typed_data_review } from '../../../../web/wallet/signing/signing.js';
 import { validate_typed_data } from '../../../../web/wallet/signing/typed_data.js';
-import { ADDRESS, test_provider, viem } from '../support.mjs';
+import { ADDRESS, before_signing, next_epoch, test_provider, viem } from '../support.mjs';
 
 const hex_of = (text) => viem.stringToHex(text);
 const SIGNATURE = /^0x[0-9a-f]{128}(?:1b|1c)$/;
@@ -69,19 +69,19 @@ test('typed data is reviewed with its network, account and type, hidden characte
 });
 
 test('personal_sign signs the raw bytes after approval; the signature verifies and repeats', async () => {
-  const { provider, session } = test_provider();
+  const { provider, reviews } = await test_provider();
   const message = hex_of('Sign in to quillmarket');
   const signature = await provider.request('personal_sign', [message, ADDRESS.toLowerCase()]);
   assert.match(signature, SIGNATURE);
   assert.equal(await viem.verifyMessage({ address: ADDRESS, message: { raw: message }, signature }), true);
   assert.equal(await provider.request('personal_sign', [message, ADDRESS]), signature);
-  assert.deepEqual(session.reviews[0], message_review(message, ADDRESS));
+  assert.deepEqual(reviews[0], message_review(message, ADDRESS));
   const empty = await provider.request('personal_sign', ['0x', ADDRESS]);
   assert.equal(await viem.verifyMessage({ address: ADDRESS, message: { raw: '0x' }, signature: empty }), true);
 });
 
 test('eth_signTypedData_v4 signs the normalised data; object and JSON text agree', async () => {
-  const { provider, session } = test_provider();
+  const { provider, reviews } = await test_provider();
   const typed = { ...order(), types: { ...order().types, Unused: [{ name: 'x', type: 'bool' }] } };
   const signature = await provider.request('eth_signTypedData_v4', [ADDRESS, typed]);
   assert.match(signature, SIGNATURE);
@@ -89,8 +89,8 @@ test('eth_signTypedData_v4 signs the normalised data; object and JSON text agree
   assert.equal(Object.hasOwn(normalised.types, 'Unused'), false);
   assert.equal(await viem.verifyTypedData({ address: ADDRESS, ...normalised, signature }), true);
   assert.equal(await provider.request('eth_signTypedData', [ADDRESS.toLowerCase(), JSON.stringify(typed)]), signature);
-  assert.deepEqual(session.reviews[0], session.reviews[1]);
-  assert.deepEqual(session.reviews[0], typed_data_review(normalised, chain, ADDRESS));
+  assert.deepEqual(reviews[0], reviews[1]);
+  assert.deepEqual(reviews[0], typed_data_review(normalised, chain, ADDRESS));
 
   const unbound = { ...order(), domain: { name: 'Market' } };
   const unbound_signature = await provider.request('eth_signTypedData_v4', [ADDRESS, unbound]);
@@ -105,7 +105,7 @@ test('eth_signTypedData_v4 signs the normalised data; object and JSON text agree
 });
 
 test('signing parameters are checked before anything is shown', async () => {
-  const { provider, session } = test_provider();
+  const { provider, reviews } = await test_provider();
   const wrong_checksum = ADDRESS.replace('aad88', 'AAD88');
   const cases = [
     ['personal_sign', ['hello', ADDRESS], 'Invalid hex data.'],
@@ -122,32 +122,23 @@ test('signing parameters are checked before anything is shown', async () => {
       message,
     );
   }
-  assert.equal(session.reviews.length, 0);
+  assert.equal(reviews.length, 0);
 });
 
 test('nothing is signed when the review fails, and a signature after a changed session is not answered', async () => {
   const refusal = Object.assign(new Error('Wallet request cancelled.'), { code: 4001 });
   let signed = 0;
-  const { provider, session } = test_provider({
-    host: {
-      review: async () => {
-        throw refusal;
-      },
+  const { provider, session } = await test_provider({
+    review: async () => {
+      throw refusal;
     },
   });
-  const account = session.account;
-  session.account = { ...account, signMessage: (...args) => ((signed += 1), account.signMessage(...args)) };
+  before_signing(session, 'signMessage', () => (signed += 1));
   await assert.rejects(provider.request('personal_sign', ['0x00', ADDRESS]), (error) => error === refusal);
   assert.equal(signed, 0);
 
-  const late = test_provider();
-  late.session.account = {
-    ...account,
-    signMessage: async (...args) => {
-      late.session.epoch += 1;
-      return account.signMessage(...args);
-    },
-  };
+  const late = await test_provider();
+  before_signing(late.session, 'signMessage', () => next_epoch(late.session));
   await assert.rejects(late.provider.request('personal_sign', ['0x00', ADDRESS]), {
     code: 4001,
     message: 'Wallet session changed or expired. Try again.',

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { create_contract_approvals } from '../../../../web/wallet/trade/contracts.js';
 import { trade_abi } from '../../../../web/wallet/trade/market_trades.js';
 import { FOREIGN_RECIPIENT_WARNING, prepare_trade_review } from '../../../../web/wallet/trade/trade_step.js';
-import { ADDRESS, memory_shell, test_account, viem } from '../support.mjs';
+import { ADDRESS, CONNECTED_ITEMS, memory_shell, shell_session, viem } from '../support.mjs';
 import { confirm_review, contracts_answer, replacement_review, retry_review, trade_chain, trades } from './trade_chain.mjs';
 
 const UNVERIFIED = { message: 'This trade could not be verified. Refresh the market and try again.' };
@@ -17,11 +17,13 @@ const PRICE = 2n * 10n ** 15n;
 
 const chain = trade_chain(20);
 
-// A trade step over a shell whose `wallet_contracts` answers come from `revisions` in turn (a
-// number is a revision of the chain.runtime, anything else is thrown); the dialog records its reviews.
-function trade_step(transaction, { revisions = [1, 1], approvals } = {}) {
+// A trade step over a page session of a shell whose `wallet_contracts` answers come from
+// `revisions` in turn (a number is a revision of the chain.runtime, anything else is thrown),
+// with the test phrase's account connected; the dialog records its reviews.
+async function trade_step(transaction, { revisions = [1, 1], approvals } = {}) {
   const loads = [...revisions];
   const shell = memory_shell({
+    items: CONNECTED_ITEMS,
     overrides: {
       wallet_contracts: () => {
         const revision = loads.length > 1 ? loads.shift() : loads[0];
@@ -30,22 +32,22 @@ function trade_step(transaction, { revisions = [1, 1], approvals } = {}) {
       },
     },
   });
-  const account = test_account();
-  const session = { account, reviews: [], answer: async () => {} };
+  const { session } = shell_session(shell);
+  await session.restore();
+  const dialog = { reviews: [], answer: async () => {} };
   const step = prepare_trade_review({
     transaction,
-    account,
+    account: session.current_account,
     epoch: 0,
+    session,
     approvals: approvals ?? create_contract_approvals((command, args) => shell.invoke(command, args)),
     chain_client: chain.client,
     review_request: (record) => {
-      session.reviews.push(record);
-      return session.answer(record);
+      dialog.reviews.push(record);
+      return dialog.answer(record);
     },
-    refresh_context: async () => shell.context,
-    current_account: () => session.account,
   });
-  return { step, shell, session };
+  return { step, shell, session, dialog };
 }
 
 test('a verified buy or opening is approved without a dialog after a second contracts load', async () => {
@@ -54,9 +56,9 @@ test('a verified buy or opening is approved without a dialog after a second cont
     trades.buyAndOpen(chain.runtime, PRICE, PRICE + 10n ** 15n),
     trades.openSealed(chain.runtime, 10n ** 15n),
   ]) {
-    const { step, shell, session } = trade_step(transaction);
+    const { step, shell, dialog } = await trade_step(transaction);
     await (await step)(confirm_review());
-    assert.deepEqual(session.reviews, []);
+    assert.deepEqual(dialog.reviews, []);
     assert.equal(shell.named('wallet_contracts').length, 2);
   }
 });
@@ -67,14 +69,14 @@ test('buys and openings that fail are refused without a dialog', async () => {
     ['revision changed between the loads', trades.buySealed(chain.runtime, PRICE), { revisions: [1, 2] }],
   ];
   for (const [name, transaction, options] of refusals) {
-    const { step, session } = trade_step(transaction, options);
+    const { step, dialog } = await trade_step(transaction, options);
     await assert.rejects((await step)(confirm_review()), UNVERIFIED, name);
-    assert.deepEqual(session.reviews, [], name);
+    assert.deepEqual(dialog.reviews, [], name);
   }
   const elsewhere = { ...trades.buySealed(chain.runtime, PRICE), to: chain.runtime.pool };
-  const { step, session, shell } = trade_step(elsewhere);
+  const { step, dialog, shell } = await trade_step(elsewhere);
   await assert.rejects(step, UNVERIFIED, 'a buy to no market is refused before any review');
-  assert.deepEqual(session.reviews, []);
+  assert.deepEqual(dialog.reviews, []);
   assert.equal(shell.named('wallet_contracts').length, 1);
 });
 
@@ -82,7 +84,7 @@ test('a revision change between the loads empties the code-hash cache', async ()
   const approvals = create_contract_approvals(async () =>
     contracts_answer([chain.runtime], approvals.contracts_revision_seen + 1),
   );
-  const { step } = trade_step(trades.buySealed(chain.runtime, PRICE), { approvals });
+  const { step } = await trade_step(trades.buySealed(chain.runtime, PRICE), { approvals });
   await assert.rejects((await step)(confirm_review()), UNVERIFIED);
   assert.equal(approvals.code_hash_cache.size, 0);
   assert.equal(approvals.contracts_revision_seen, 2);
@@ -92,16 +94,17 @@ test('a session change during the step cancels even a verified trade; a failed s
   const changes = [
     ['the epoch moved', ({ shell }) => (shell.context.epoch = 1)],
     ['the market is not active', ({ shell }) => (shell.context.active = false)],
-    ['another account', ({ session }) => (session.account = { address: viem.getAddress(`0x${'ab'.repeat(20)}`) })],
-    ['no account', ({ session }) => (session.account = null)],
+    ['a cancel', ({ session }) => session.cancel(1)],
+    ['another account', ({ session }) => session.connect({ kind: 'privateKey', value: `0x${'ab'.repeat(32)}` })],
+    ['no account', ({ session }) => session.disconnect()],
   ];
   for (const [name, change] of changes) {
-    const made = trade_step(trades.buySealed(chain.runtime, PRICE));
+    const made = await trade_step(trades.buySealed(chain.runtime, PRICE));
     const review = await made.step;
-    change(made);
+    await change(made);
     await assert.rejects(review(confirm_review()), CANCELLED, name);
   }
-  const { step } = trade_step(trades.buySealed(chain.runtime, PRICE), { revisions: [1, MANIFEST_ERROR] });
+  const { step } = await trade_step(trades.buySealed(chain.runtime, PRICE), { revisions: [1, MANIFEST_ERROR] });
   await assert.rejects((await step)(confirm_review()), (reason) => reason === MANIFEST_ERROR);
 });
 
@@ -121,7 +124,7 @@ test('a sale to a market is confirmed as a sale with its quantity, minimum proce
     ],
   ];
   for (const [name, transaction, [quantity, proceeds, recipient]] of rows) {
-    const { step, session } = trade_step(transaction);
+    const { step, dialog } = await trade_step(transaction);
     const review = confirm_review('5 ETH');
     await (await step)(review);
     const first = [
@@ -129,10 +132,10 @@ test('a sale to a market is confirmed as a sale with its quantity, minimum proce
       { label: 'MINIMUM PROCEEDS', value: proceeds },
       { label: 'RECIPIENT', value: recipient },
     ];
-    assert.deepEqual(session.reviews, [{ ...review, title: 'Confirm sale', rows: [...first, ...review.rows] }], name);
+    assert.deepEqual(dialog.reviews, [{ ...review, title: 'Confirm sale', rows: [...first, ...review.rows] }], name);
   }
-  const { step, session } = trade_step(trades.sell(chain.runtime));
-  session.answer = async () => {
+  const { step, dialog } = await trade_step(trades.sell(chain.runtime));
+  dialog.answer = async () => {
     throw new Error('Wallet request cancelled.');
   };
   await assert.rejects((await step)(confirm_review()), { message: 'Wallet request cancelled.' });
@@ -150,18 +153,18 @@ test('other reviews and other transactions get the normal review unchanged', asy
     ['a sale elsewhere', { ...trades.sell(chain.runtime), to: ADDRESS }, confirm_review('1 ETH')],
   ];
   for (const [name, transaction, review] of unchanged) {
-    const { step, session } = trade_step(transaction);
+    const { step, dialog } = await trade_step(transaction);
     await (await step)(review);
-    assert.deepEqual(session.reviews, [review], name);
+    assert.deepEqual(dialog.reviews, [review], name);
   }
 });
 
 test('without contracts every buy is refused and a sale gets the normal review', async () => {
   for (const transaction of [trades.buySealed(chain.runtime, PRICE), trades.openSealed(chain.runtime, 10n ** 15n)]) {
-    const { step } = trade_step(transaction, { revisions: [MANIFEST_ERROR] });
+    const { step } = await trade_step(transaction, { revisions: [MANIFEST_ERROR] });
     await assert.rejects(step, UNVERIFIED);
   }
-  const { step, session } = trade_step(trades.sell(chain.runtime), { revisions: [MANIFEST_ERROR] });
+  const { step, dialog } = await trade_step(trades.sell(chain.runtime), { revisions: [MANIFEST_ERROR] });
   await (await step)(confirm_review());
-  assert.deepEqual(session.reviews, [confirm_review()]);
+  assert.deepEqual(dialog.reviews, [confirm_review()]);
 });

@@ -62,7 +62,7 @@ export async function start_chain_front(anvil_url) {
 }
 
 // Registers, in the calling suite, anvil with a front and a chain state that every test starts
-// from. `fixture.made(options)` is a test provider on the front; `restore()` goes back to the
+// from. `fixture.made(options)` gives a test provider on the front; `restore()` goes back to the
 // starting state (the pool outlives a revert, so it is emptied first).
 export function chain_fixture() {
   const fixture = {

@@ -3,7 +3,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { RECORD_KEY as KEY, chain_fixture } from './chain_front.mjs';
-import { ADDRESS, viem } from '../support.mjs';
+import { ADDRESS, next_epoch, viem } from '../support.mjs';
 
 const TO = '0x70997970C51812dc3A010C7d01b50e0d17dc79C8';
 const transfer = { from: ADDRESS, to: TO, value: '0xde0b6b3a7640000', data: '0xabcd' };
@@ -20,7 +20,8 @@ describe('reading and recovering the recovery record against anvil', () => {
     provider.request('quill_recoverTransaction', [{ account: ADDRESS, chainId: '0x1237', broadcast, action, ...changes }]);
 
   // A transfer sent and then lost from the pool (automine off): its record stays.
-  async function dropped_send(setup = made()) {
+  async function dropped_send(setup) {
+    setup ??= await made();
     await fixture.test.setAutomine(false);
     const hash = await setup.provider.request('eth_sendTransaction', [transfer]);
     await fixture.test.dropTransaction({ hash });
@@ -28,15 +29,15 @@ describe('reading and recovering the recovery record against anvil', () => {
   }
 
   test('the read answers null without a record, else the record as stored', async () => {
-    const { provider } = made();
+    const { provider } = await made();
     assert.equal(await read_record(provider), null);
-    const { provider: sender, shell } = made();
+    const { provider: sender, shell } = await made();
     await sender.request('eth_sendTransaction', [transfer]);
     assert.deepEqual(await read_record(sender), stored(shell));
   });
 
   test('the read and recovery parameters are checked first', async () => {
-    const { provider } = made();
+    const { provider } = await made();
     const cases = [
       ['quill_transactionJournal', ['x'], 'Invalid transaction recovery request.'],
       ['quill_transactionJournal', [{ account: TO, chainId: '0x1237' }], 'Wallet account does not match this request.'],
@@ -50,7 +51,7 @@ describe('reading and recovering the recovery record against anvil', () => {
   });
 
   test('an older record without its unsigned fields is completed from the chain, and the file stays', async () => {
-    const { provider, shell } = made();
+    const { provider, shell } = await made();
     const hash = await provider.request('eth_sendTransaction', [transfer]);
     const older = JSON.stringify(without_transaction(stored(shell)));
     shell.store.set(KEY, older);
@@ -68,13 +69,13 @@ describe('reading and recovering the recovery record against anvil', () => {
   });
 
   test('retry sends the exact recorded bytes again and stores the handed-in record', async () => {
-    const { provider, session, shell, hash, record } = await dropped_send();
+    const { provider, shell, hash, record, reviews } = await dropped_send();
     const handed = await read_record(provider);
     assert.equal(await recover(provider, handed, 'retry'), hash);
     assert.equal(fixture.front.sent.length, 2);
     assert.equal(fixture.front.sent[1], fixture.front.sent[0]);
     assert.deepEqual(stored(shell), record);
-    assert.deepEqual(session.reviews.at(-1), {
+    assert.deepEqual(reviews.at(-1), {
       title: 'RETRY EXACT TRANSACTION',
       rows: [
         { label: 'NETWORK', value: 'Robinhood Chain' },
@@ -91,7 +92,7 @@ describe('reading and recovering the recovery record against anvil', () => {
   });
 
   test('cancel sends a zero-value self-transfer at the recorded nonce with outbidding fees', async () => {
-    const { provider, session, shell, hash, record } = await dropped_send();
+    const { provider, shell, hash, record, reviews } = await dropped_send();
     const cancellation = await recover(provider, record, 'cancel');
     const saved = stored(shell);
     assert.equal(saved.hash, cancellation);
@@ -103,7 +104,7 @@ describe('reading and recovering the recovery record against anvil', () => {
     await fixture.test.mine({ blocks: 1 });
     const sent = await fixture.read.getTransaction({ hash: cancellation });
     assert.deepEqual([sent.to, sent.value, sent.nonce, sent.gas], [ADDRESS.toLowerCase(), 0n, 0, 21_000n]);
-    const review = session.reviews.at(-1);
+    const review = reviews.at(-1);
     assert.equal(review.title, 'CANCEL PENDING TRANSACTION');
     assert.deepEqual(review.rows.slice(4, 6), [
       { label: 'TO', value: ADDRESS },
@@ -141,7 +142,7 @@ describe('reading and recovering the recovery record against anvil', () => {
   });
 
   test('recovery of a nonce the chain has already included is refused', async () => {
-    const { provider, shell } = made();
+    const { provider, shell } = await made();
     await provider.request('eth_sendTransaction', [transfer]);
     await assert.rejects(recover(provider, stored(shell), 'retry'), {
       message: 'This nonce is already included. Recheck the canonical receipt; do not retry or cancel it.',
@@ -155,7 +156,7 @@ describe('reading and recovering the recovery record against anvil', () => {
     const set = shell.commands.storage_set;
     shell.commands.storage_set = (args) => {
       set(args);
-      session.epoch += 1;
+      next_epoch(session);
       return null;
     };
     await assert.rejects(recover(provider, record, 'cancel'), {

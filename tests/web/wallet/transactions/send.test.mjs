@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 
 import { define_robinhood_chain } from '../../../../web/wallet/base/chain.js';
 import { RECORD_KEY as KEY, chain_fixture } from './chain_front.mjs';
-import { ADDRESS, test_account, test_provider, viem } from '../support.mjs';
+import { ADDRESS, before_signing, next_epoch, test_account, test_provider, viem } from '../support.mjs';
 
 const TO = '0x70997970C51812dc3A010C7d01b50e0d17dc79C8';
 const ONE_ETH = '0xde0b6b3a7640000';
@@ -26,7 +26,7 @@ describe('sending against anvil', () => {
   const { made, stored } = fixture;
   const send = (provider, request = transfer()) => provider.request('eth_sendTransaction', [request]);
   const nonce_of = (address = ADDRESS, blockTag = 'latest') => fixture.read.getTransactionCount({ address, blockTag });
-  const titles = (session) => session.reviews.map((review) => review.title);
+  const titles = (reviews) => reviews.map((review) => review.title);
 
   // The wallet's own key spends `nonce` outside the wallet, and the block is mined.
   async function spend_nonce_elsewhere(nonce) {
@@ -40,14 +40,15 @@ describe('sending against anvil', () => {
   }
 
   // A transaction sent and left pending (automine off), its answer received.
-  async function pending_send(setup = made()) {
+  async function pending_send(setup) {
+    setup ??= await made();
     await fixture.test.setAutomine(false);
     const hash = await send(setup.provider);
     return { ...setup, hash };
   }
 
   test('a plain transfer: reviewed, recorded before it leaves, mined, acknowledged', async () => {
-    const { provider, session, shell } = made();
+    const { provider, shell, reviews } = await made();
     let recorded_at_send;
     fixture.front.on_send = () => (recorded_at_send = shell.store.get(KEY));
     const hash = await send(provider);
@@ -57,7 +58,7 @@ describe('sending against anvil', () => {
     assert.equal(mined.value, 10n ** 18n);
     assert.equal(mined.to.toLowerCase(), TO.toLowerCase());
 
-    const [review] = session.reviews;
+    const [review] = reviews;
     const record = stored(shell);
     assert.equal(recorded_at_send, shell.store.get(KEY));
     assert.deepEqual(Object.keys(record), ['hash', 'intent', 'nonce', 'gas', 'maxFeePerGas', 'maxPriorityFeePerGas', 'transaction']);
@@ -87,20 +88,20 @@ describe('sending against anvil', () => {
   });
 
   test('contract data is shown as the detail', async () => {
-    const { provider, session } = made();
+    const { provider, reviews } = await made();
     await send(provider, transfer({ data: '0xabcd' }));
-    assert.equal(session.reviews[0].detail, 'Contract data\n0xabcd');
+    assert.equal(reviews[0].detail, 'Contract data\n0xabcd');
   });
 
   test('a lost answer, then the same request: RECOVER answers the same hash, nothing new is sent', async () => {
-    const { provider, session, shell } = made();
+    const { provider, shell, reviews } = await made();
     fixture.front.lose_send_answer = true;
     const error = await send(provider).catch((reason) => reason);
     const { hash } = stored(shell);
     assert.deepEqual({ code: error.code, message: error.message }, unresolved(hash));
     fixture.front.lose_send_answer = false;
     assert.equal(await send(provider), hash);
-    assert.deepEqual(session.reviews[1], {
+    assert.deepEqual(reviews[1], {
       title: 'RECOVER TRANSACTION',
       rows: [
         { label: 'NETWORK', value: 'Robinhood Chain' },
@@ -116,21 +117,21 @@ describe('sending against anvil', () => {
   });
 
   test('a dropped transaction, then the same request: RETRY sends the same bytes again', async () => {
-    const { provider, session, shell, hash } = await pending_send();
+    const { provider, shell, hash, reviews } = await pending_send();
     await fixture.test.dropTransaction({ hash });
     assert.equal(await send(provider), hash);
-    assert.deepEqual(titles(session), ['CONFIRM TRANSACTION', 'RETRY TRANSACTION']);
+    assert.deepEqual(titles(reviews), ['CONFIRM TRANSACTION', 'RETRY TRANSACTION']);
     const record = stored(shell);
-    assert.deepEqual(session.reviews[1].rows.slice(5), [
+    assert.deepEqual(reviews[1].rows.slice(5), [
       { label: 'ORIGINAL NONCE', value: '0' },
       { label: 'TRANSACTION HASH', value: hash },
     ]);
     assert.equal(
-      session.reviews[1].rows[4].value,
+      reviews[1].rows[4].value,
       `${viem.formatEther(BigInt(record.gas) * BigInt(record.maxFeePerGas))} ETH`,
     );
     assert.equal(
-      session.reviews[1].detail,
+      reviews[1].detail,
       'The network has not returned this transaction. Retry only its exact original bytes and nonce. This cannot create a second transaction.\n\nContract data\n0x',
     );
     assert.equal(fixture.front.sent.length, 2);
@@ -172,14 +173,14 @@ describe('sending against anvil', () => {
   });
 
   test('a different request after the recorded one was included: START NEW at a fresh nonce', async () => {
-    const { provider, session, shell } = made();
+    const { provider, shell, reviews } = await made();
     const first = await send(provider);
     // Automine answers the send before its block is mined: until then the first is pending.
     await fixture.read.waitForTransactionReceipt({ hash: first });
     const second = await send(provider, transfer({ value: '0x1' }));
     assert.notEqual(second, first);
-    assert.deepEqual(titles(session), ['CONFIRM TRANSACTION', 'START NEW TRANSACTION', 'CONFIRM TRANSACTION']);
-    assert.deepEqual(session.reviews[1].rows, [
+    assert.deepEqual(titles(reviews), ['CONFIRM TRANSACTION', 'START NEW TRANSACTION', 'CONFIRM TRANSACTION']);
+    assert.deepEqual(reviews[1].rows, [
       { label: 'PREVIOUS INCLUDED HASH', value: first },
       { label: 'NETWORK', value: 'Robinhood Chain' },
       { label: 'FROM', value: ADDRESS },
@@ -194,7 +195,7 @@ describe('sending against anvil', () => {
       answers.reviews.push(record);
       if (answers.reject) throw cancelled();
     };
-    const { provider, shell, hash } = await pending_send(made({ host: { review } }));
+    const { provider, shell, hash } = await pending_send(await made({ review }));
     await fixture.test.dropTransaction({ hash });
     await spend_nonce_elsewhere(0);
 
@@ -219,18 +220,18 @@ describe('sending against anvil', () => {
   });
 
   test('a dropped transaction, then a different request: REPLACE at the same nonce with bumped fees', async () => {
-    const { provider, session, shell, hash } = await pending_send();
+    const { provider, shell, hash, reviews } = await pending_send();
     const first = stored(shell);
     await fixture.test.dropTransaction({ hash });
     const replacement = await send(provider, transfer({ value: '0x2' }));
-    assert.deepEqual(titles(session), ['CONFIRM TRANSACTION', 'REPLACE UNCONFIRMED TRANSACTION']);
+    assert.deepEqual(titles(reviews), ['CONFIRM TRANSACTION', 'REPLACE UNCONFIRMED TRANSACTION']);
     const record = stored(shell);
     assert.equal(record.hash, replacement);
     assert.equal(record.nonce, 0);
     for (const fee of ['maxFeePerGas', 'maxPriorityFeePerGas']) {
       assert.ok(BigInt(record[fee]) >= (BigInt(first[fee]) * 9n) / 8n + 1n, fee);
     }
-    const review = session.reviews[1];
+    const review = reviews[1];
     assert.deepEqual(review.rows.slice(3), [
       { label: 'AMOUNT', value: '0.000000000000000002 ETH' },
       { label: 'MAX NETWORK FEE', value: `${viem.formatEther(BigInt(record.gas) * BigInt(record.maxFeePerGas))} ETH` },
@@ -247,7 +248,7 @@ describe('sending against anvil', () => {
   });
 
   test('a replacement takes the recorded nonce, not the next free one', async () => {
-    const { provider, shell } = made();
+    const { provider, shell } = await made();
     const lost = { hash: `0x${'ab'.repeat(32)}`, intent: `0x${'cd'.repeat(32)}`, nonce: 3, gas: '0x5208', maxFeePerGas: '0x1', maxPriorityFeePerGas: '0x1' };
     shell.store.set(KEY, JSON.stringify(lost));
     const hash = await send(provider);
@@ -264,7 +265,7 @@ describe('sending against anvil', () => {
       ['signing', 'none'],
     ];
     for (const [moment, state] of cases) {
-      const setup = made();
+      const setup = await made();
       const { provider, session, shell } = setup;
       if (state !== 'none') {
         await fixture.test.setAutomine(false);
@@ -274,13 +275,9 @@ describe('sending against anvil', () => {
       const before = shell.store.get(KEY);
       const sent = fixture.front.sent.length;
       const writes = shell.named('storage_set').length;
-      const end_session = () => (session.epoch += 1);
+      const end_session = () => next_epoch(session);
       fixture.front.before_call = (method) => method === moment && end_session();
-      const account = session.account;
-      session.account = {
-        ...account,
-        signTransaction: (...args) => (moment === 'signing' && end_session(), account.signTransaction(...args)),
-      };
+      before_signing(session, 'signTransaction', () => moment === 'signing' && end_session());
       await assert.rejects(send(provider, transfer({ value: '0x5' })), SESSION_ENDED, moment);
       assert.equal(shell.store.get(KEY), before, moment);
       assert.equal(fixture.front.sent.length, sent, moment);
@@ -292,20 +289,20 @@ describe('sending against anvil', () => {
 
   test('a session change right after the record write sends nothing and puts the previous record back', async () => {
     for (const before_text of [null, 'previous']) {
-      const setup = made();
-      const { provider, session, shell } = setup;
+      const setup = await made();
+      const { provider, session, shell, reviews } = setup;
       if (before_text !== null) {
         // An earlier attempt, dropped: the new request replaces it.
         await fixture.test.setAutomine(false);
         const earlier = await send(provider);
         await fixture.test.dropTransaction({ hash: earlier });
-        session.reviews = [];
+        reviews.length = 0;
       }
       const previous = shell.store.get(KEY);
       const set = shell.commands.storage_set;
       shell.commands.storage_set = (args) => {
         set(args);
-        session.epoch += 1;
+        next_epoch(session);
         return null;
       };
       const sent_before = fixture.front.sent.length;
@@ -317,8 +314,8 @@ describe('sending against anvil', () => {
   });
 
   test('a session change after the send fails with 4001, the transaction went out and its record stays', async () => {
-    const { provider, session, shell } = made();
-    fixture.front.on_send = () => (session.epoch += 1);
+    const { provider, session, shell } = await made();
+    fixture.front.on_send = () => next_epoch(session);
     await assert.rejects(send(provider), SESSION_ENDED);
     const { hash } = stored(shell);
     assert.equal((await fixture.read.waitForTransactionReceipt({ hash })).status, 'success');
@@ -335,7 +332,7 @@ describe('sending against anvil', () => {
           method === 'eth_sendRawTransaction' ? text.replace(/0x[0-9a-f]{64}/, `0x${'ab'.repeat(32)}`) : text),
     ];
     for (const fault of faults) {
-      const { provider, shell } = made();
+      const { provider, shell } = await made();
       fault();
       const error = await send(provider).catch((reason) => reason);
       const { hash } = stored(shell);
@@ -346,7 +343,7 @@ describe('sending against anvil', () => {
   });
 
   test('the balance must cover the amount and the maximum network fee, exactly', async () => {
-    const { provider } = made();
+    const { provider } = await made();
     await fixture.test.setAutomine(false);
     const fees = await fixture.read.estimateFeesPerGas();
     const cost = 10n ** 18n + 21_000n * fees.maxFeePerGas;
@@ -359,7 +356,7 @@ describe('sending against anvil', () => {
   });
 
   test('of the reads before the review, the first failure in their order is answered, however late', async () => {
-    const { provider } = made();
+    const { provider } = await made();
     const refusal = (method) => JSON.stringify({ jsonrpc: '2.0', id: 1, error: { code: -32000, message: `${method} refused` } });
     // The estimate fails last in time but first in order.
     fixture.front.before_call = (method) => method === 'eth_estimateGas' && new Promise((done) => setTimeout(done, 200));
@@ -370,7 +367,7 @@ describe('sending against anvil', () => {
   });
 
   test('refusals before anything is signed: gas below the estimate, data too large for recovery', async () => {
-    const { provider, shell } = made();
+    const { provider, shell } = await made();
     await assert.rejects(send(provider, transfer({ gas: '0x5207' })), {
       message: 'Requested gas is below the transaction estimate.',
     });
@@ -383,7 +380,7 @@ describe('sending against anvil', () => {
 });
 
 test('quill_transactionSaved refuses a bad acknowledgement before touching the record', async () => {
-  const { provider, shell } = test_provider();
+  const { provider, shell } = await test_provider();
   const hash = `0x${'ab'.repeat(32)}`;
   shell.store.set(KEY, 'kept');
   const good = { hash, account: ADDRESS, chainId: '0x1237' };
