@@ -23,8 +23,9 @@ MARKET_GREEN = (34, 170, 102)
 ACCENT = (255, 84, 26)
 # Sampled every 4th pixel each way: a primary button gives over a thousand, a focus ring far fewer.
 BUTTON_SAMPLES = 500
-# How long the window may take to show what the wallet page asked for: a bound on a view never drawn.
-PAINT_BOUND = 60
+# How long the window may take to show what the wallet page asked for: a bound on a view never
+# drawn. The wallet view's first showing took up to 59 s at a load average of 80 on 8 cores.
+PAINT_BOUND = 240
 # The well-known development phrase and anvil's second account's key, with their addresses.
 PHRASE = "test test test test test test test test test test test junk"
 PHRASE_ADDRESS = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"
