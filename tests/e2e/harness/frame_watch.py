@@ -3,7 +3,7 @@ the test's own process, and pixel signatures that tell one dialog from another."
 import time
 
 from .pixels import near
-from .wallet import ACCENT, MARKET_GREEN
+from .wallet import ACCENT, BUTTON_SAMPLES, MARKET_GREEN
 from .window_grab import WindowGrabber
 
 CAPTURE_INTERVAL = 0.02
@@ -41,6 +41,20 @@ def share_shown(frame, points):
     return sum(1 for x, y, rgb in points if near(frame.pixel(x, y), rgb, 24)) / len(points)
 
 
+def covers_middle(frame):
+    """Whether the popover covers the market page's middle in the frame."""
+    return not near(frame.pixel(frame.width // 2 // STEP * STEP, frame.height // 2 // STEP * STEP), MARKET_GREEN)
+
+
+def accent_count(frame):
+    """How many of the frame's points show the accent of an enabled primary button."""
+    return sum(1 for x, y in frame.points() if near(frame.pixel(x, y), ACCENT, 12))
+
+
+def approvable(frame):
+    return accent_count(frame) >= BUTTON_SAMPLES
+
+
 class FrameWatch:
     """Captures a window (harness.window_grab) into `frames`."""
 
@@ -69,6 +83,20 @@ class FrameWatch:
                 return up
             if up is None and started > deadline:
                 raise AssertionError(f"the popover did not come up within {fault_bound} s")
+            time.sleep(max(0.0, CAPTURE_INTERVAL - (time.monotonic() - started)))
+
+    def wait_for(self, test, what, fault_bound):
+        """Captures every 20 ms, keeping none, until a frame passes `test`; gives that frame."""
+        deadline = time.monotonic() + fault_bound
+        while True:
+            started = time.monotonic()
+            frame = self.grabber.grab(STEP)
+            if test(frame):
+                return frame
+            if started > deadline:
+                raise AssertionError(f"not {what} within {fault_bound} s; the last frame had the popover "
+                                     f"{'up' if covers_middle(frame) else 'down'} and {accent_count(frame)} "
+                                     f"accent points")
             time.sleep(max(0.0, CAPTURE_INTERVAL - (time.monotonic() - started)))
 
     def close(self):

@@ -9,8 +9,9 @@ import subprocess
 import time
 import unittest
 
+from .frame_watch import FrameWatch, approvable, covers_middle
 from .keyring import store_item
-from .wallet import WalletRun, viem
+from .wallet import PAINT_BOUND, WalletRun, viem
 
 # The well-known development phrase: anvil's first account, with 10,000 ETH.
 PHRASE = "test test test test test test test test test test test junk"
@@ -135,8 +136,21 @@ class TransactionRun(WalletRun):
             time.sleep(0.2)
         raise AssertionError(f"the review did not show {expected!r}; it showed {text!r}")
 
+    def wait_for_review(self, mark):
+        """Waits for the review shown after the mark until the window shows it waiting: the popover
+        up, with no enabled approving button. Until then a loaded machine may still show the dialog
+        before it, whose button was enabled, and a press would meet a review that cannot approve
+        yet. From then on an enabled button is this review's."""
+        self.wait_for_command("wallet_visible", {"visible": True}, after=mark)
+        watch = FrameWatch(self.desktop, self.window)
+        try:
+            watch.wait_for(lambda frame: covers_middle(frame) and not approvable(frame), "the review drawn waiting",
+                           PAINT_BOUND)
+        finally:
+            watch.close()
+
     def answer_review(self, mark, keys, screen, shows):
-        self.wait_for_dialog(mark)
+        self.wait_for_review(mark)
         if screen is not None:
             self.shot(screen)
         for text in shows:
