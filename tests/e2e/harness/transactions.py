@@ -54,6 +54,8 @@ class TransactionRun(WalletRun):
         super().__init__(name)
         self.tags = {}
         self.sends = 0
+        # The marks of the dialogs a test has waited for itself (wait_for_dialog) before answering.
+        self.dialogs_waited = set()
 
     def send(self, tag, method, params=()):
         self.sends += 1
@@ -121,6 +123,7 @@ class TransactionRun(WalletRun):
         self.wait_for_command("wallet_visible", {"visible": True}, after=mark)
         self.wait_for_popover()
         self.wait_for_repaint(None)
+        self.dialogs_waited.add(mark)
 
     def review_text(self, expected, timeout=60):
         """The review's selectable text (its values and detail), copied with ctrl+a and ctrl+c and
@@ -150,7 +153,9 @@ class TransactionRun(WalletRun):
             watch.close()
 
     def answer_review(self, mark, keys, screen, shows):
-        self.wait_for_review(mark)
+        # A review the test waited for itself may have been enabled since: it is not seen waiting again.
+        if mark not in self.dialogs_waited:
+            self.wait_for_review(mark)
         if screen is not None:
             self.shot(screen)
         for text in shows:
