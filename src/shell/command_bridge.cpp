@@ -107,7 +107,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   auto call = call_text(value);
   if (!call) return FALSE;
 
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  // The answer is given and dropped on the command's worker threads, which may hold it last.
+  auto pending = make_main_thread_owned<PendingReply>(reply, jsc_value_get_context(value));
   PageAnswer answer{
       [pending](std::string reply_json) {
         post_to_main_thread([pending, reply_json = std::move(reply_json)] {

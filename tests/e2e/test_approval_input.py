@@ -356,7 +356,6 @@ class DeliberateApproval(TransactionTestCase):
                     run.send(f"{tag}-first", "personal_sign", [message("first-seen"), ACCOUNT])
                     run.wait_for_dialog(mark)
                     run.wait_until_approvable()
-                    watch.frames = []
                     run.swap_in(tag, "personal_sign", [message("second-seen"), ACCOUNT])
                     # The words came on the screen after `unseen` and by `seen`.
                     unseen, seen = watch.wait_for(lambda frame: share_shown(frame, second_words) >= SHOWS,

@@ -329,13 +329,16 @@ class Layout(unittest.TestCase):
 
     def pager_looks(self):
         """Whether the detail shows its first page, and per pager button whether its label is
-        drawn as enabled."""
+        drawn as enabled (None while the screen reader finds no such button)."""
         boxes = self.boxes()
         first_line = "Line 00000 of a long message to sign."
         looks = {"first page": any(first_line in box.text for box in boxes)}
         image = self.display()
         for label in ("PREVIOUS", "NEXT"):
-            button = next(box for box in boxes if box.text.upper() == label and box.role in CONTROL_ROLES)
+            button = next((box for box in boxes if box.text.upper() == label and box.role in CONTROL_ROLES), None)
+            if button is None:
+                looks[label] = None
+                continue
             brightest = max(max(image.pixel(x, y)) for y in range(button.top + 3, button.bottom - 3)
                             for x in range(button.left + 3, button.right - 3))
             looks[label] = brightest > DISABLED_LEVEL

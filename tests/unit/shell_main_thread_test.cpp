@@ -55,5 +55,23 @@ TEST(MainThread, RunOnMainThreadWaitsForTheLoopAndRunsInPlaceOnIt) {
   EXPECT_TRUE(ran_on_main);
 }
 
+TEST(MainThread, AMainThreadOwnedObjectIsDestroyedOnTheMainThreadWhoeverDropsItLast) {
+  struct Watched {
+    explicit Watched(std::vector<bool>& ends) : ends(ends) {}
+    ~Watched() { ends.push_back(on_main_thread()); }
+    std::vector<bool>& ends;
+  };
+  std::vector<bool> ends;
+  auto dropped_on_worker = make_main_thread_owned<Watched>(ends);
+  std::thread worker([last = std::move(dropped_on_worker)]() mutable { last.reset(); });
+  worker.join();
+  EXPECT_TRUE(ends.empty());
+  while (ends.empty()) g_main_context_iteration(g_main_context_default(), TRUE);
+  EXPECT_EQ(ends, (std::vector<bool>{true}));
+
+  make_main_thread_owned<Watched>(ends).reset();
+  EXPECT_EQ(ends, (std::vector<bool>{true, true}));
+}
+
 }  // namespace
 }  // namespace quill::shell

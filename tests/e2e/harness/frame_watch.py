@@ -3,7 +3,7 @@ the test's own process, and pixel signatures that tell one dialog from another."
 import time
 
 from .pixels import near
-from .wallet import ACCENT, MARKET_GREEN
+from .wallet import ACCENT, BUTTON_SAMPLES, MARKET_GREEN
 from .window_grab import WindowGrabber
 
 CAPTURE_INTERVAL = 0.02
@@ -41,6 +41,20 @@ def share_shown(frame, points):
     return sum(1 for x, y, rgb in points if near(frame.pixel(x, y), rgb, 24)) / len(points)
 
 
+def covers_middle(frame):
+    """Whether the popover covers the market page's middle in the frame."""
+    return not near(frame.pixel(frame.width // 2 // STEP * STEP, frame.height // 2 // STEP * STEP), MARKET_GREEN)
+
+
+def accent_count(frame):
+    """How many of the frame's points show the accent of an enabled primary button."""
+    return sum(1 for x, y in frame.points() if near(frame.pixel(x, y), ACCENT, 12))
+
+
+def approvable(frame):
+    return accent_count(frame) >= BUTTON_SAMPLES
+
+
 class FrameWatch:
     """Captures a window (harness.window_grab) into `frames`."""
 
@@ -54,30 +68,41 @@ class FrameWatch:
         self.frames.append(frame)
         return frame
 
+    def watch_show(self, seconds=1.5, fault_bound=120):
+        """Captures every 20 ms until `seconds` after the popover first covers the market page's
+        middle (waiting for that at most `fault_bound` s); gives the time it came up."""
+        deadline = time.monotonic() + fault_bound
+        middle = (self.width // 2 // STEP * STEP, self.height // 2 // STEP * STEP)
+        up = None
+        while True:
+            started = time.monotonic()
+            frame = self.capture()
+            if up is None and not near(frame.pixel(*middle), MARKET_GREEN):
+                up = frame.at
+            if up is not None and frame.at >= up + seconds:
+                return up
+            if up is None and started > deadline:
+                raise AssertionError(f"the popover did not come up within {fault_bound} s")
+            time.sleep(max(0.0, CAPTURE_INTERVAL - (time.monotonic() - started)))
+
     def wait_for(self, test, what, fault_bound=120):
-        """Captures every 20 ms until a frame passes `test` (for at most `fault_bound` s, a bound on
-        a fault); gives when what it shows came on the screen, as two times: after the first (the
-        last capture that did not show it was asked for then) and by the second (that frame read)."""
+        """Captures every 20 ms, keeping none, until a frame passes `test` (for at most
+        `fault_bound` s, a bound on a fault); gives when what it shows came on the screen, as two
+        times: after the first (the last capture that did not show it was asked for then) and by
+        the second (that frame read)."""
         deadline = time.monotonic() + fault_bound
         after = time.monotonic()
         while True:
             started = time.monotonic()
-            frame = self.capture()
+            frame = self.grabber.grab(STEP)
             if test(frame):
                 return after, frame.at
             after = frame.asked
             if started > deadline:
-                raise AssertionError(f"not {what} within {fault_bound} s")
+                raise AssertionError(f"not {what} within {fault_bound} s; the last frame had the popover "
+                                     f"{'up' if covers_middle(frame) else 'down'} and {accent_count(frame)} "
+                                     f"accent points")
             time.sleep(max(0.0, CAPTURE_INTERVAL - (time.monotonic() - started)))
-
-    def watch_show(self, seconds=1.5, fault_bound=120):
-        """Captures every 20 ms until `seconds` after the popover first covers the market page's
-        middle; gives the time it came up."""
-        middle = (self.width // 2 // STEP * STEP, self.height // 2 // STEP * STEP)
-        _, up = self.wait_for(lambda frame: not near(frame.pixel(*middle), MARKET_GREEN),
-                              "the popover up over the market page's middle", fault_bound)
-        self.wait_for(lambda frame: frame.at >= up + seconds, f"{seconds} s of captures")
-        return up
 
     def close(self):
         self.grabber.close()

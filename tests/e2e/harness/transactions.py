@@ -9,8 +9,9 @@ import subprocess
 import time
 import unittest
 
+from .frame_watch import FrameWatch, approvable, covers_middle
 from .keyring import store_item
-from .wallet import WalletRun, viem
+from .wallet import PAINT_BOUND, WalletRun, viem
 
 # The well-known development phrase: anvil's first account, with 10,000 ETH.
 PHRASE = "test test test test test test test test test test test junk"
@@ -53,6 +54,8 @@ class TransactionRun(WalletRun):
         super().__init__(name)
         self.tags = {}
         self.sends = 0
+        # The marks of the dialogs a test has waited for itself (wait_for_dialog) before answering.
+        self.dialogs_waited = set()
 
     def send(self, tag, method, params=()):
         self.sends += 1
@@ -120,6 +123,7 @@ class TransactionRun(WalletRun):
         self.wait_for_command("wallet_visible", {"visible": True}, after=mark)
         self.wait_for_popover()
         self.wait_for_repaint(None)
+        self.dialogs_waited.add(mark)
 
     def review_text(self, expected, timeout=60):
         """The review's selectable text (its values and detail), copied with ctrl+a and ctrl+c and
@@ -135,8 +139,23 @@ class TransactionRun(WalletRun):
             time.sleep(0.2)
         raise AssertionError(f"the review did not show {expected!r}; it showed {text!r}")
 
+    def wait_for_review(self, mark):
+        """Waits for the review shown after the mark until the window shows it waiting: the popover
+        up, with no enabled approving button. Until then a loaded machine may still show the dialog
+        before it, whose button was enabled, and a press would meet a review that cannot approve
+        yet. From then on an enabled button is this review's."""
+        self.wait_for_command("wallet_visible", {"visible": True}, after=mark)
+        watch = FrameWatch(self.desktop, self.window)
+        try:
+            watch.wait_for(lambda frame: covers_middle(frame) and not approvable(frame), "the review drawn waiting",
+                           PAINT_BOUND)
+        finally:
+            watch.close()
+
     def answer_review(self, mark, keys, screen, shows):
-        self.wait_for_dialog(mark)
+        # A review the test waited for itself may have been enabled since: it is not seen waiting again.
+        if mark not in self.dialogs_waited:
+            self.wait_for_review(mark)
         if screen is not None:
             self.shot(screen)
         for text in shows:

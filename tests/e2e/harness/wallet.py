@@ -23,6 +23,9 @@ MARKET_GREEN = (34, 170, 102)
 ACCENT = (255, 84, 26)
 # Sampled every 4th pixel each way: a primary button gives over a thousand, a focus ring far fewer.
 BUTTON_SAMPLES = 500
+# How long the window may take to show what the wallet page asked for: a bound on a view never
+# drawn. The wallet view's first showing took up to 59 s at a load average of 80 on 8 cores.
+PAINT_BOUND = 240
 # The well-known development phrase and anvil's second account's key, with their addresses.
 PHRASE = "test test test test test test test test test test test junk"
 PHRASE_ADDRESS = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"
@@ -170,7 +173,11 @@ class WalletRun:
     def outcome(self, tag, timeout=120):
         deadline = time.time() + timeout
         while tag not in self.outcomes:
-            result = self.market.result(timeout=max(0.1, deadline - time.time()))
+            try:
+                result = self.market.result(timeout=max(0.1, deadline - time.time()))
+            except AssertionError:
+                raise AssertionError(f"the market page had no outcome for {tag} within {timeout} s; "
+                                     f"{self._last_seen('no-outcome')}") from None
             self.outcomes[result.pop("tag")] = result
         return self.outcomes.pop(tag)
 
@@ -223,15 +230,18 @@ class WalletRun:
             if any(args is None or c["args"] == args for c in found[after:]):
                 return len(found)
             time.sleep(0.05)
-        seen = [(c["view"], c["command"]) for c in self.commands()[self.log_start:]]
-        self.shot("timed-out")
-        # A request that failed (the broker's wait for the page ran out, say) is told apart from
-        # one that is still waiting.
+        raise AssertionError(f"the wallet page did not send {name} {args} within {timeout} s; "
+                             f"{self._last_seen('timed-out')}")
+
+    def _last_seen(self, screen):
+        """For a wait that ran out: a screenshot, whether a request of the market had failed (the
+        broker's wait for the page ran out, say) or is still waiting, and the commands the shell got."""
+        path = self.shot(screen, still=False)
         self._take_outcomes()
         failed = {tag: outcome["error"] for tag, outcome in self.outcomes.items() if "error" in outcome}
         answers = f"the market's requests failed: {failed}" if failed else "no request of the market failed"
-        raise AssertionError(f"the wallet page did not send {name} {args} within {timeout} s; {answers}; "
-                             f"the shell got {seen}")
+        seen = [(c["view"], c["command"]) for c in self.commands()[self.log_start:]]
+        return f"{answers}; the window is in {path}; the shell got {seen}"
 
     def screens_drawn(self):
         # Every screen turns content protection off as it is drawn.
@@ -264,15 +274,26 @@ class WalletRun:
 
     # The window
 
-    def wait_for_popover(self, shown=True, timeout=60):
-        """Waits until the wallet popover covers the market page's middle (or no longer does)."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            image = WindowImage(self.desktop, self.window)
-            if image.near(image.width // 2, image.height // 2, MARKET_GREEN) != shown:
-                return
-            time.sleep(0.1)
-        raise AssertionError(f"the wallet popover was not {'shown' if shown else 'hidden'} within {timeout} s")
+    def wait_for_popover(self, shown=True):
+        """Waits until the wallet page has asked for the popover shown (or hidden) and the window
+        shows it covering the market page's middle (or no longer does). A page starting on a loaded
+        machine takes long to ask; the bound is on a page that never does."""
+        calls = self.wallet_commands("wallet_visible")
+        if (calls[-1]["args"]["visible"] if calls else False) != shown:
+            self.wait_for_command("wallet_visible", {"visible": shown}, after=len(calls))
+        calls = self.wallet_commands("wallet_visible")
+        asked = calls[-1]["received_us"] / 1e6 if calls else time.monotonic()
+        middle = []
+
+        def drawn(image):
+            middle[:] = [image.pixel(image.width // 2, image.height // 2)]
+            return near(middle[0], MARKET_GREEN) != shown
+
+        try:
+            wait_for_image(self.desktop, self.window, drawn, f"the popover {'shown' if shown else 'hidden'}", PAINT_BOUND)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}, {time.monotonic() - asked:.1f} s after the page asked for it; "
+                                 f"the window's middle was {middle[0] if middle else 'never read'}") from None
 
     def wait_until_approvable(self, timeout=60):
         """Waits until the screen's approving button is enabled and gives its middle in the window
@@ -306,9 +327,11 @@ class WalletRun:
         self.desktop.xdotool("mousemove", "--window", self.window, str(image.width - 30),
                              str(image.height - 30), "click", "1")
 
-    def shot(self, screen):
-        """A screenshot of the whole display once the window holds still."""
-        self.wait_for_repaint(None)
+    def shot(self, screen, still=True):
+        """A screenshot of the whole display, once the window holds still unless `still` is false
+        (a wait that ran out shows the window as it is)."""
+        if still:
+            self.wait_for_repaint(None)
         self.shots += 1
         return self.desktop.screenshot(
             os.path.join(build_dir(), f"e2e-wallet-{self.name}-{self.shots:02d}-{screen}.png"))
