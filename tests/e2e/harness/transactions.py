@@ -182,10 +182,13 @@ class TransactionRun(WalletRun):
         return self.outcome(tag)
 
     def transferred(self, tag, value, to=RECIPIENT, shows=(), screen="confirm"):
-        """The hash of a transfer approved and sent."""
+        """The hash of a transfer approved and sent, once its dialog has gone: the page hides the
+        popover only after the market has its answer, and a mark of the page's visibility calls
+        taken before that hide would count it."""
         outcome = self.transfer_approved(tag, value, to, shows, screen)
         if "value" not in outcome:
             raise AssertionError(f"{tag} failed: {outcome}")
+        self.wait_for_popover(shown=False)
         return outcome["value"]
 
     def arrived(self, tag):
