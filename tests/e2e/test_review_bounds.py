@@ -119,7 +119,8 @@ class ReviewBounds(unittest.TestCase):
                 (run.address, [run.address])):
             with self.subTest(recipient=recipient), self._review("sale"):
                 run.send_trade("sale", sell_sealed(3, recipient), 0)
-                rows = review_rows(self.trade.desktop, "Confirm sale")
+                run.wait_for_popover()
+                rows = review_rows(run.desktop, "Confirm sale")
                 run.shot("sale-other-recipient" if recipient == OTHER else "sale-own-recipient")
                 self.assertEqual(rows[:6 + len(recipient_lines)],
                                  ["QUANTITY", "3", "MINIMUM PROCEEDS", "0.000000000000000001 ETH", "RECIPIENT",
@@ -131,7 +132,8 @@ class ReviewBounds(unittest.TestCase):
         for name, text in (("blank-lines", BLANK_LINES), ("combining-marks", COMBINING)):
             with self.subTest(name), self._review(name):
                 run.send(name, "personal_sign", [hex_text(text), run.address])
-                lines = review_rows(self.trade.desktop, "Sign message")
+                run.wait_for_popover()
+                lines = review_rows(run.desktop, "Sign message")
                 run.shot(f"{name}-first")
                 self.assertIn(text.split("\n")[-1], lines)
                 self._assert_buttons_whole()
