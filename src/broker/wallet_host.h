@@ -42,6 +42,10 @@ class WalletHost {
   // drew it), or until a fault bound has passed; at once when the view is not on the screen.
   // False when the view is missing.
   virtual bool wait_until_painted(std::string_view label) = 0;
+  // Waits until the view draws not one pixel (its page cleared and that frame with the window),
+  // or until a fault bound has passed; at once when the view is not on the screen. False when the
+  // view is missing.
+  virtual bool wait_until_blank(std::string_view label) = 0;
   virtual bool navigate_web_view(std::string_view label, const std::string& url) = 0;
   // Runs the script in the page's main world; false when the view is missing.
   virtual bool evaluate_in_web_view(std::string_view label, const std::string& script) = 0;

@@ -73,8 +73,8 @@ void record_popover_visible(Broker& broker, WalletHost& host, bool visible) {
 }
 
 bool hide_wallet_view(WalletHost& host) {
-  if (!host.set_web_view_shown(kWalletLabel, false) || !host.set_web_view_modal(kWalletLabel, false) ||
-      !host.set_content_protection(false)) {
+  if (!host.set_web_view_shown(kWalletLabel, false) ||
+      !host.set_web_view_modal(kWalletLabel, false) || !host.set_content_protection(false)) {
     return false;
   }
   if (host.web_view_exists(kMarketLabel)) host.focus_web_view(kMarketLabel);
@@ -84,21 +84,25 @@ bool hide_wallet_view(WalletHost& host) {
 Result<void, WalletError> wallet_visible(const CallingView& caller, Broker& broker,
                                          WalletHost& host, bool visible) {
   if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
-  record_popover_visible(broker, host, visible);
-  if (visible) {
-    const std::string& self = caller.label();
-    // Modal before it is shown: no key typed at the popover, nor anything the market page opens,
-    // ever reaches the market page or takes the focus.
-    if (!host.set_web_view_modal(self, true) || !host.set_web_view_shown(self, true) ||
-        !host.focus_web_view(self)) {
-      return wallet_cancelled_error();
-    }
-    // The answer tells the page that its view is on the screen: an approval's delay counts from
-    // the frames drawn after it.
-    host.wait_until_painted(self);
+  const std::string& self = caller.label();
+  if (!visible) {
+    // A hidden view shows its last frame again when it is next shown: hidden only once it draws
+    // nothing, it shows nothing of the dialog it held.
+    host.wait_until_blank(self);
+    record_popover_visible(broker, host, false);
+    if (!hide_wallet_view(host)) return wallet_cancelled_error();
     return {};
   }
-  if (!hide_wallet_view(host)) return wallet_cancelled_error();
+  record_popover_visible(broker, host, true);
+  // Modal before it is shown: no key typed at the popover, nor anything the market page opens,
+  // ever reaches the market page or takes the focus.
+  if (!host.set_web_view_modal(self, true) || !host.set_web_view_shown(self, true) ||
+      !host.focus_web_view(self)) {
+    return wallet_cancelled_error();
+  }
+  // The answer tells the page that its view is on the screen: an approval's delay counts from
+  // the frames drawn after it.
+  host.wait_until_painted(self);
   return {};
 }
 

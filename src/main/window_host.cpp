@@ -1,6 +1,9 @@
 #include "main/window_host.h"
 
+#include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 
 #include "broker/wallet_popover.h"
 #include "command/local_pages.h"
@@ -22,6 +25,21 @@ constexpr std::chrono::milliseconds kPaintLimit{10000};
 template <class T, class F>
 std::optional<T> read_market_window(shell::App& app, F read) {
   return shell::read_window<T>(app, kMarketLabel, read);
+}
+
+// Starts one of the view's paint watches on the main thread and waits for its end, or for the
+// fault bound; false when the view is missing.
+bool wait_on_web_view(shell::App& app, std::string_view label,
+                      void (shell::WebView::*watch)(std::function<void()>,
+                                                    std::chrono::milliseconds)) {
+  auto ended = std::make_shared<std::promise<void>>();
+  auto finished = ended->get_future();
+  bool found = with_web_view(app, label, [&](shell::WebView& view) {
+    (view.*watch)([ended] { ended->set_value(); }, kPaintLimit);
+  });
+  // The main thread cannot wait for its own paint.
+  if (found && !shell::on_main_thread()) finished.wait();
+  return found;
 }
 
 // Adds a child web view to the market window; false when the window is missing or refuses it.
@@ -118,14 +136,11 @@ bool WindowHost::set_content_protection(bool enabled) {
 }
 
 bool WindowHost::wait_until_painted(std::string_view label) {
-  auto painted = std::make_shared<std::promise<void>>();
-  auto finished = painted->get_future();
-  bool found = with_web_view(app_, label, [&](shell::WebView& view) {
-    view.when_painted([painted] { painted->set_value(); }, kPaintLimit);
-  });
-  // The main thread cannot wait for its own paint.
-  if (found && !shell::on_main_thread()) finished.wait();
-  return found;
+  return wait_on_web_view(app_, label, &shell::WebView::when_painted);
+}
+
+bool WindowHost::wait_until_blank(std::string_view label) {
+  return wait_on_web_view(app_, label, &shell::WebView::when_blank);
 }
 
 bool WindowHost::navigate_web_view(std::string_view label, const std::string& url) {

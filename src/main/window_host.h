@@ -30,6 +30,7 @@ class WindowHost final : public broker::WalletHost, public updates::UpdateShell 
   bool set_web_view_modal(std::string_view label, bool modal) override;
   bool set_content_protection(bool enabled) override;
   bool wait_until_painted(std::string_view label) override;
+  bool wait_until_blank(std::string_view label) override;
   bool navigate_web_view(std::string_view label, const std::string& url) override;
   bool evaluate_in_web_view(std::string_view label, const std::string& script) override;
 

@@ -8,6 +8,7 @@
 #include "shell/modal_refusals.h"
 #include "shell/page_call.h"
 #include "shell/page_scripts.h"
+#include "shell/paint_watch.h"
 #include "shell/top_link_activation.h"
 #include "shell/window.h"
 
@@ -42,50 +43,6 @@ void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
   if (taken != nullptr) g_object_unref(taken);
   g_clear_error(&error);
   if (!delivered && *undelivered) (*undelivered)();
-}
-
-// One wait for the window's paint of a view: its draw, then the end of that frame, when the
-// window's content has gone to the display.
-struct PaintWatch {
-  GtkWidget* widget;
-  std::function<void()> done;
-  GdkFrameClock* clock = nullptr;
-  gulong draw_handler = 0;
-  gulong paint_handler = 0;
-  guint limit_timer = 0;
-
-  void finish() {
-    if (draw_handler != 0) g_signal_handler_disconnect(widget, draw_handler);
-    if (paint_handler != 0) g_signal_handler_disconnect(clock, paint_handler);
-    if (limit_timer != 0) g_source_remove(limit_timer);
-    auto run = std::move(done);
-    g_object_unref(widget);
-    delete this;
-    run();
-  }
-};
-
-void on_watched_paint_end(GdkFrameClock*, gpointer data) {
-  auto* watch = static_cast<PaintWatch*>(data);
-  // Painted means on the screen: the display server has taken in what the paint sent it.
-  gdk_display_sync(gtk_widget_get_display(watch->widget));
-  watch->finish();
-}
-
-gboolean on_watched_draw(GtkWidget*, cairo_t*, gpointer data) {
-  auto* watch = static_cast<PaintWatch*>(data);
-  if (watch->paint_handler == 0) {
-    watch->paint_handler =
-        g_signal_connect(watch->clock, "after-paint", G_CALLBACK(on_watched_paint_end), watch);
-  }
-  return FALSE;
-}
-
-gboolean on_paint_limit(gpointer data) {
-  auto* watch = static_cast<PaintWatch*>(data);
-  watch->limit_timer = 0;
-  watch->finish();
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -156,17 +113,11 @@ void WebView::focus() {
 bool WebView::is_shown() const { return gtk_widget_get_visible(GTK_WIDGET(view_)); }
 
 void WebView::when_painted(std::function<void()> done, std::chrono::milliseconds limit) {
-  GtkWidget* widget = GTK_WIDGET(view_);
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
-  if (!gtk_widget_is_drawable(widget) || clock == nullptr) {
-    done();
-    return;
-  }
-  auto* watch = new PaintWatch{GTK_WIDGET(g_object_ref(view_)), std::move(done), clock};
-  watch->draw_handler =
-      g_signal_connect_after(widget, "draw", G_CALLBACK(on_watched_draw), watch);
-  watch->limit_timer = g_timeout_add(static_cast<guint>(limit.count()), on_paint_limit, watch);
-  gtk_widget_queue_draw(widget);
+  when_widget_painted(GTK_WIDGET(view_), std::move(done), limit);
+}
+
+void WebView::when_blank(std::function<void()> done, std::chrono::milliseconds limit) {
+  when_widget_blank(GTK_WIDGET(view_), std::move(done), limit);
 }
 
 void WebView::set_behind_modal(bool behind) {

@@ -74,6 +74,8 @@ class WebView {
   // the window that draws it, at once when the view is not on the screen (hidden, its window
   // unmapped or minimised), or after `limit` if no such paint comes.
   void when_painted(std::function<void()> done, std::chrono::milliseconds limit);
+  // Runs `done` once the view draws nothing at all (shell/paint_watch.h), or after `limit`.
+  void when_blank(std::function<void()> done, std::chrono::milliseconds limit);
   // Behind another view that is modal, the view takes no focus and the widgets WebKit put in it
   // (a script dialog opened before) take no input; afterwards it is focusable if shown.
   void set_behind_modal(bool behind);

@@ -177,6 +177,9 @@ class FakeHost final : public WalletHost {
   bool wait_until_painted(std::string_view label) override {
     return record("painted " + std::string(label));
   }
+  bool wait_until_blank(std::string_view label) override {
+    return record("blank " + std::string(label));
+  }
   bool navigate_web_view(std::string_view label, const std::string& url) override {
     return web_view_exists(label) && record("navigate " + url);
   }

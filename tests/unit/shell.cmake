@@ -14,3 +14,9 @@ quill_unit_test(page_call_tests
   SOURCES shell_page_call_test.cpp
   LIBS quill_page_call
   LABELS shell)
+
+# Needs a display: runs under Xvfb.
+add_executable(paint_watch_test shell_paint_watch_test.cpp)
+target_link_libraries(paint_watch_test PRIVATE quill_shell GTest::gtest GTest::gtest_main)
+add_test(NAME paint_watch COMMAND xvfb-run -a $<TARGET_FILE:paint_watch_test>)
+set_tests_properties(paint_watch PROPERTIES LABELS "shell;display")

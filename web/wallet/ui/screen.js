@@ -31,6 +31,7 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
   function show_screen(heading, subtitle) {
     profile.close();
     window_calls.set_protection(false).catch(() => {});
+    document.body.classList.remove('is-cleared');
     title.textContent = heading;
     const section = document.createElement('section');
     content.replaceChildren(make_text_element('p', subtitle), section);
@@ -45,10 +46,13 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
     return section;
   }
 
+  // The cleared page draws nothing at all, and the shell hides the view only once it does: the
+  // next dialog comes up on an empty frame, never on this one's last.
   function clear_dialog() {
     dialogs_ended += 1;
     content.replaceChildren();
     title.textContent = '';
+    document.body.classList.add('is-cleared');
   }
 
   function show_error(error) {

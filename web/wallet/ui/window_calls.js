@@ -30,8 +30,9 @@ export function create_window_calls(invoke, window) {
   }
 
   // A hidden view keeps its last frame and shows it again on the next show: the caller has cleared
-  // the page, and the hide waits until that empty frame has been rendered. A show asked for
-  // meanwhile keeps the popover up instead, so nothing is hidden under a newer dialog.
+  // the page, the hide is asked once that empty frame has been rendered, and the shell hides the
+  // view once it has the frame. A show asked for meanwhile keeps the popover up instead, so nothing
+  // is hidden under a newer dialog.
   function hide() {
     const since = shows;
     hides += 1;
