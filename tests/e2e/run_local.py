@@ -56,6 +56,30 @@ class Funding:
         handler._send(400 if refused else 204, b"", "text/plain")
 
 
+# A close that openbox let pass is pressed again after this long, as a user would; the program
+# itself ends within a second or two of the close.
+CLOSE_AGAIN_AFTER = 30
+CLOSE_PRESSES = 3
+
+
+def close_window(desktop, program):
+    """Closes the program's window as a user does (alt+F4 to the window manager) once the window
+    manager manages it. An alt+F4 pressed right after openbox activated the window was seen to
+    close nothing, once, while the program answered a later one at once: a window still open a
+    while after the press is closed again."""
+    window = desktop.wait_for_window()
+    desktop.wait_until(lambda: desktop.window_state(window) == "Normal", "the window manager to manage the window")
+    for _ in range(CLOSE_PRESSES):
+        desktop.xdotool("windowactivate", "--sync", window)
+        desktop.xdotool("key", "--clearmodifiers", "alt+F4")
+        try:
+            program.wait(timeout=CLOSE_AGAIN_AFTER)
+            return
+        except subprocess.TimeoutExpired:
+            continue
+    raise RuntimeError(f"the window stayed open after {CLOSE_PRESSES} presses of alt+F4")
+
+
 def market_page():
     return fixture("run_local", "market.html", market=contracts.address("market"),
                    buy_sealed=contracts.compiled()["contracts"]["market"]["selectors"][
@@ -87,8 +111,7 @@ def run(close_when_loaded):
               flush=True)
         if close_when_loaded:
             market.result(timeout=120)
-            window = desktop.wait_for_window()
-            desktop.xdotool("windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4")
+            close_window(desktop, program)
         status = program.wait()
         if status != 0:
             print(program.stderr_text(), file=sys.stderr)
