@@ -1,5 +1,6 @@
 #include "shell/paint_watch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -107,13 +108,8 @@ bool widget_draws_nothing(GtkWidget* widget) {
   bool blank = true;
   for (int y = 0; blank && y < height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-    for (int x = 0; x < width; ++x) {
-      // Premultiplied ARGB: a transparent pixel is zero in every channel.
-      if (row[x] != 0) {
-        blank = false;
-        break;
-      }
-    }
+    // Premultiplied ARGB: a transparent pixel is zero in every channel.
+    blank = std::all_of(row, row + width, [](uint32_t pixel) { return pixel == 0; });
   }
   cairo_surface_destroy(surface);
   return blank;

@@ -96,8 +96,7 @@ TEST_F(PaintWatch, AViewThatKeepsItsInkEndsTheWatchAtTheLimit) {
 
 TEST_F(PaintWatch, AHiddenViewEndsTheWatchAtOnce) {
   gtk_widget_hide(view_);
-  auto [took, blank] = wait_blank(10s);
-  EXPECT_LT(took, 1s);
+  EXPECT_LT(wait_blank(10s).first, 1s);
 }
 
 }  // namespace
