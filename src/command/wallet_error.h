@@ -18,6 +18,8 @@ struct WalletError {
   bool operator==(const WalletError&) const = default;
 };
 
+// The codes of the shell's own refusals. The other half of the codes the market sees, those the
+// wallet page answers with, is web/wallet/base/errors.js.
 inline constexpr int32_t kUserRejectedCode = 4001;
 inline constexpr int32_t kInvalidParamsCode = -32602;
 

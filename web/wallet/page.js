@@ -3,8 +3,8 @@
 // The page is made over the session (account/session.js) and the screens, both made first:
 //   open_wallet(transfers)       the home dialog (eth_requestAccounts, quill_openWallet): resolves
 //                                with the connected address, rejects with cancelled_error;
-//                                `transfers` holds send_transaction and acknowledge_transfer, the
-//                                Transfer screen's calls through this page's provider;
+//                                `transfers` (Transfers, below) are the Transfer screen's calls
+//                                through this page's provider;
 //   review_request(record, epoch)  the approval dialog for a ReviewRequest {title, rows, detail}:
 //                                resolves on approval, rejects with cancelled_error;
 //   show_screen(title, subtitle) replaces the content (also used for "Wallet unavailable");
@@ -41,21 +41,24 @@ export function create_wallet_page({ shell, session, screens, chain, chain_clien
   const provider = new WalletProvider([chain], {
     session,
     connect: () => open_wallet(),
-    review: (record, epoch) => screens.review_request(record, epoch),
     now,
     records: create_recovery_records(invoke),
   });
 
-  // The home dialog's Transfer screen sends through this provider, bound to the epoch it gives.
+  /**
+   * The home dialog's Transfer screen sends through this provider, bound to the epoch it gives,
+   * with its own review step.
+   * @typedef {object} Transfers
+   * @property {(request: object, review: ReviewStep, epoch: number) => Promise<string>} send_transaction
+   *   an eth_sendTransaction; resolves with the hash
+   * @property {(hash: string, sent: {account: string, chainId: string}, epoch: number) => Promise<unknown>}
+   *   acknowledge_transfer settles the hash's recovery record, as the market page does for its own
+   */
+  /** @type {Transfers} */
   const transfers = {
     send_transaction: (request, review, epoch) => provider.request('eth_sendTransaction', [request], review, epoch),
-    acknowledge_transfer: (hash, request, epoch) =>
-      provider.request(
-        'quill_transactionSaved',
-        [{ hash, account: request.from, chainId: request.chainId }],
-        undefined,
-        epoch,
-      ),
+    acknowledge_transfer: (hash, { account, chainId }, epoch) =>
+      provider.request('quill_transactionSaved', [{ hash, account, chainId }], null, epoch),
   };
 
   function open_wallet() {
@@ -73,7 +76,7 @@ export function create_wallet_page({ shell, session, screens, chain, chain_clien
     // Bound to the message's epoch: a cancel that comes while the contracts load must end it.
     const { method, params, epoch } = message;
     const account = session.current_account;
-    if (page_class !== 'send' || account === null) return provider.request(method, params, undefined, epoch);
+    if (page_class !== 'send' || account === null) return provider.request(method, params, screens.review_request, epoch);
     const trade_review = await prepare_trade_review({
       transaction: params[0],
       account,

@@ -1,9 +1,9 @@
 // The wallet page's EIP-1193 request handler, over the page's session (account/session.js): its
 // epoch and market-active flag bind each request, and its connected account signs.
 //
-// connect() opens the home dialog and resolves with the connected address; review(record, epoch)
-// resolves when the user approves a ReviewRequest of the request bound to that epoch.
-// `records`: the account's recovery records (create_recovery_records of transactions/recovery_records.js).
+// connect() opens the home dialog and resolves with the connected address. Each request brings
+// its own review step (ReviewStep): the page's approval dialog, the trade step or the Transfer
+// screen's review. `records`: the account's recovery records (create_recovery_records of transactions/recovery_records.js).
 import { page_class_of } from './base/wallet_methods.js';
 import { chain_request_error, make_chain_client } from './base/chain.js';
 import { is_plain_object, parse_quantity } from './base/checks.js';
@@ -34,6 +34,12 @@ const signing_methods = new Map([
 ]);
 
 /**
+ * How a request's record is reviewed: resolves once the user (or, for a verified trade, the trade
+ * step) approves the ReviewRequest of the request bound to the epoch; rejects otherwise.
+ * @typedef {(record: ReviewRequest, epoch: number) => Promise<void>} ReviewStep
+ */
+
+/**
  * What a signing method is handed once its request is admitted.
  * @typedef {object} AdmittedRequest
  * @property {object} account the connected account that signs (account/vault.js)
@@ -42,7 +48,8 @@ const signing_methods = new Map([
  * @property {(options?: {limited?: boolean}) => void} guard throws once the request's session has
  *   changed or its time is up
  * @property {(record: ReviewRequest) => Promise<void>} review
- *   the review step: resolves once the record is approved in the same session and account
+ *   the request's ReviewStep for its epoch: resolves once the record is approved in the same
+ *   session and account
  * @property {object} records the account's recovery records (transactions/recovery_records.js)
  */
 
@@ -57,11 +64,10 @@ function completion() {
 export class WalletProvider {
   #session;
   #connect;
-  #review;
   #now;
   #records;
 
-  constructor(chains, { session, connect, review, now = Date.now, records }) {
+  constructor(chains, { session, connect, now = Date.now, records }) {
     if (chains.length === 0) throw page_error('No wallet chains configured.');
     this.chains = chains;
     this.chainId = chains[0].id;
@@ -69,13 +75,19 @@ export class WalletProvider {
     this.recordRead = undefined;
     this.#session = session;
     this.#connect = connect;
-    this.#review = review;
     this.#now = now;
     this.#records = records;
   }
 
-  // `epoch`: the broker epoch the request belongs to (its wallet message's). The page may have
-  // seen a later one while it prepared the request: the market was then told it was cancelled.
+  // `review`: the request's review step, null for a method that shows nothing. `epoch`: the
+  // broker epoch the request belongs to (its wallet message's). The page may have seen a later one
+  // while it prepared the request: the market was then told it was cancelled.
+  /**
+   * @param {string} method
+   * @param {unknown[]} params
+   * @param {ReviewStep | null} review
+   * @param {number} epoch
+   */
   async request(method, params, review, epoch) {
     const session = this.#session;
     const deadline = this.#now() + SESSION_LIMIT_MS;
@@ -119,7 +131,7 @@ export class WalletProvider {
     }
     const sign = signing_methods.get(page_class);
     if (sign === undefined) throw unsupported_error(method);
-    return this.#run_signing(page_class, params, { chain, client, guard, epoch, review: review ?? this.#review }, sign);
+    return this.#run_signing(page_class, params, { chain, client, guard, epoch, review }, sign);
   }
 
   async #wait_for_record_read(guard) {
@@ -131,6 +143,8 @@ export class WalletProvider {
 
   async #switch_chain(params, guard) {
     await this.#wait_for_record_read(guard);
+    // No code: the market reads -32002 as a request waiting behind the open dialog, and a chain
+    // switch is refused outright, not queued.
     if (this.signing) throw page_error(BUSY_MESSAGE);
     const [target] = params;
     if (!is_plain_object(target)) throw page_error('Invalid chain.');
@@ -155,9 +169,10 @@ export class WalletProvider {
       const review_step = async (record) => {
         guard();
         await review(record, epoch);
-        const current = await this.#session.connected_account();
+        // The context read again, then the same account still.
+        await this.#session.connected_account();
         guard();
-        if (current?.address !== account.address || this.chainId !== chain.id) {
+        if (!this.#session.holds_account(account) || this.chainId !== chain.id) {
           throw session_changed_error('Wallet session changed. Try again.');
         }
       };

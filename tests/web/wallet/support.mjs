@@ -33,23 +33,25 @@ export const CONNECTED_ITEMS = Object.freeze({
 // A provider over a page session of the in-memory shell, restored with the test phrase's account
 // connected. The test moves the session as the page would: `shell.context` answers the next
 // context read, next_epoch(session) is a "cancel", session.disconnect() leaves no account.
-// `connect` and `review` stand for the home and approval dialogs (the review records what it is
-// shown in `reviews`); `overrides` replace shell commands. The endpoint defaults to a closed port.
+// `connect` and `review` stand for the home dialog and the page's review step (the review records
+// what it is shown in `reviews`); `overrides` replace shell commands. The endpoint defaults to a closed port.
 export async function test_provider({ connect, review, overrides = {}, rpc_url = 'http://127.0.0.1:9', now } = {}) {
   const shell = memory_shell({ items: CONNECTED_ITEMS, overrides });
   const { session } = shell_session(shell);
   await session.restore();
   const reviews = [];
+  const review_step = review ?? (async (record) => void reviews.push(record));
   const provider = new WalletProvider([define_robinhood_chain(rpc_url)], {
     session,
     connect: connect ?? (async () => session.current_account.address),
-    review: review ?? (async (record) => void reviews.push(record)),
     now,
     records: create_recovery_records((command, args) => shell.invoke(command, args)),
   });
-  // A request the test makes without an epoch belongs to the epoch of the moment it is made.
+  // A request the test makes without a review step is reviewed by `review`; without an epoch it
+  // belongs to the epoch of the moment it is made.
   const request = provider.request.bind(provider);
-  provider.request = (method, params, step, epoch = session.current_epoch) => request(method, params, step, epoch);
+  provider.request = (method, params, step = review_step, epoch = session.current_epoch) =>
+    request(method, params, step, epoch);
   return { provider, session, shell, reviews };
 }
 

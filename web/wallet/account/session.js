@@ -69,6 +69,9 @@ export function create_session({ invoke, vault }) {
     return wallet_connected ? current_account : null;
   }
 
+  // Whether the account that a request started with is still the connected one, as last read.
+  const holds_account = (account) => wallet_connected && current_account?.address === account.address;
+
   // The start-up's session: the shell's epoch, then the active marker and the stored secret.
   async function restore() {
     const context = await invoke('wallet_context');
@@ -130,6 +133,7 @@ export function create_session({ invoke, vault }) {
     cancel,
     report,
     connected_account,
+    holds_account,
     restore,
     connect,
     disconnect,

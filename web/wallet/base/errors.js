@@ -2,7 +2,9 @@
 // {code, message} value instead; only page errors (and library errors, which are Error objects
 // too) may show or forward their message.
 
-// The codes the market page sees: EIP-1193's provider errors and the JSON-RPC server range.
+// The codes the market page sees from the wallet page: EIP-1193's provider errors and the JSON-RPC
+// server range. The shell's own refusals (4001 and -32602) are the other half, in
+// src/command/wallet_error.h.
 export const CODE = Object.freeze({
   cancelled: 4001,
   unauthorized: 4100,

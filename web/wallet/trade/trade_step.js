@@ -12,21 +12,21 @@ const unverified_trade = () => page_error(UNVERIFIED_TRADE_MESSAGE);
 export const FOREIGN_RECIPIENT_WARNING = 'Not this wallet: the proceeds go to another address.';
 
 // Where the money of a sale goes is in its contract data only, so the review shows it as rows.
-function sale_review(review, sale, own_address) {
+function sale_review(record, sale, own_address) {
   const own = sale.recipient.toLowerCase() === own_address.toLowerCase();
   return {
-    ...review,
+    ...record,
     title: TITLE.sale,
     rows: [
       { label: LABEL.quantity, value: String(sale.count) },
       { label: LABEL.minimum_proceeds, value: eth_text(sale.min_proceeds) },
       { label: LABEL.recipient, value: own ? sale.recipient : `${sale.recipient}\n${FOREIGN_RECIPIENT_WARNING}` },
-      ...review.rows,
+      ...record.rows,
     ],
   };
 }
 
-// Resolves with the review step that the provider runs for this transaction in place of
+// Resolves with the ReviewStep (provider.js) of this transaction, used in place of
 // `review_request`, or rejects at once for a trade that classifies invalid.
 //   transaction: the request's first parameter; account: the unlocked account when it came;
 //   epoch: the message's epoch; session: the page's session (its check and account);
@@ -50,16 +50,16 @@ export async function prepare_trade_review({
       ? start_trade_reads(transaction, account.address, chain_client, approvals.code_hash_cache, contracts.runtimes)
       : null;
 
-  /** @param {ReviewRequest} review */
-  return async function trade_review(review) {
-    if (review.title !== TITLE.confirm || trade.kind === 'other') return review_request(review, epoch);
-    if (trade.kind === 'sell') return review_request(sale_review(review, trade, account.address), epoch);
-    const verified = await verify_trade(transaction, account.address, review, reads, contracts.runtimes).catch(
+  /** @param {ReviewRequest} record */
+  return async function trade_review(record) {
+    if (record.title !== TITLE.confirm || trade.kind === 'other') return review_request(record, epoch);
+    if (trade.kind === 'sell') return review_request(sale_review(record, trade, account.address), epoch);
+    const verified = await verify_trade(transaction, account.address, record, reads, contracts.runtimes).catch(
       () => false,
     );
     const latest = await approvals.refresh_wallet_contracts();
     await session.check(epoch);
-    if (session.current_account?.address !== account.address) throw cancelled_error();
+    if (!session.holds_account(account)) throw cancelled_error();
     if (!verified || latest.revision !== contracts.revision) throw unverified_trade();
   };
 }

@@ -12,7 +12,7 @@ export const CREATING_TEXT = 'Creating wallet…';
 
 // open_wallet(transfers) resolves with the connected account's address, or rejects with the
 // cancelled error when the dialog is closed, locked or times out. `transfers`: the Transfer
-// screen's send_transaction and acknowledge_transfer (transfer.js).
+// screen's calls (Transfers, page.js).
 /** @param {ScreenDeps} deps */
 export function create_open_wallet(deps) {
   const { kit, session, vault, run_modal, invoke, account_of } = deps;
@@ -36,7 +36,7 @@ export function create_open_wallet(deps) {
 
       const dialog = { check_context, connect_step, show_home };
       const screens = create_account_screens(deps, dialog);
-      const transfer = create_transfer_screens({ ...deps, ...transfers });
+      const transfer = create_transfer_screens(deps, transfers);
 
       // Below the section, in the content area itself.
       const add_close = () => kit.add_button(kit.content, 'Close', close, true);

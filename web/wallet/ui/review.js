@@ -47,14 +47,14 @@ export function show_paged_detail(kit, section, detail) {
 /** @param {ScreenDeps} deps */
 export function create_review_request({ kit, run_modal, session, market_domain }) {
   /**
-   * @param {ReviewRequest} review
+   * @param {ReviewRequest} record
    * @param {number} epoch
    */
-  return function review_request(review, epoch) {
+  return function review_request(record, epoch) {
     return run_modal((resolve, reject) => {
-      const section = kit.show_screen(review.title, `Requested by ${market_domain}`);
-      kit.append_field_rows(section, review.rows);
-      if (typeof review.detail === 'string' && review.detail !== '') show_paged_detail(kit, section, review.detail);
+      const section = kit.show_screen(record.title, `Requested by ${market_domain}`);
+      kit.append_field_rows(section, record.rows);
+      if (typeof record.detail === 'string' && record.detail !== '') show_paged_detail(kit, section, record.detail);
       const answers = kit.add_answer_row();
       kit.add_approving_button(answers, 'Approve', async () => {
         await session.check(epoch);

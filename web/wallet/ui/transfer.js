@@ -5,14 +5,14 @@ import { TITLE } from '../reviews/vocabulary.js';
 import { more_below_note } from './detail_more.js';
 import { transfer_request } from './transfer_form.js';
 
-// send_transaction(request, review, epoch) sends an eth_sendTransaction through the wallet
-// provider with review as its review step, bound to the epoch, and resolves with the hash;
-// acknowledge_transfer(hash, request, epoch) settles the hash's recovery record as the market
-// page does for its own. session gives the epoch; hold_step is the dialog runner's (modal.js),
-// so that the review ends with its dialog.
-/** @param {ScreenDeps} deps */
-export function create_transfer_screens(deps) {
-  const { kit, session, hold_step, account_of, send_transaction, acknowledge_transfer } = deps;
+// `transfers`: the send and its acknowledgement through the wallet provider. session gives the
+// epoch; hold_step is the dialog runner's (modal.js), so that the review ends with its dialog.
+/**
+ * @param {ScreenDeps} deps
+ * @param {Transfers} transfers
+ */
+export function create_transfer_screens(deps, { send_transaction, acknowledge_transfer }) {
+  const { kit, session, hold_step, account_of } = deps;
 
   function labelled_input(section, id, label, attributes) {
     const caption = kit.make_text_element('label', label);
@@ -26,8 +26,8 @@ export function create_transfer_screens(deps) {
   }
 
   // The review step inside the home dialog; settles once.
-  /** @param {ReviewRequest} review */
-  function review_transfer(review, back, check) {
+  /** @param {ReviewRequest} record */
+  function review_transfer(record, back, check) {
     return new Promise((resolve, reject) => {
       let settled = false;
       const settle = (finish) => {
@@ -39,14 +39,14 @@ export function create_transfer_screens(deps) {
       const cancel = () => settle(() => reject(cancelled_error()));
       const release = hold_step(cancel);
 
-      const confirm = review.title === TITLE.confirm;
+      const confirm = record.title === TITLE.confirm;
       const section = confirm
         ? kit.show_screen('Review transfer', 'Send ETH on Robinhood Chain. Check the complete destination address.')
-        : kit.show_screen(review.title, 'Resolve your earlier transaction before continuing.');
-      kit.append_field_rows(section, review.rows);
+        : kit.show_screen(record.title, 'Resolve your earlier transaction before continuing.');
+      kit.append_field_rows(section, record.rows);
       // The whole detail, not paged.
-      if (typeof review.detail === 'string' && review.detail !== '') {
-        const box = kit.text_box('detail', review.detail);
+      if (typeof record.detail === 'string' && record.detail !== '') {
+        const box = kit.text_box('detail', record.detail);
         section.append(box, more_below_note(kit, box).note);
       }
       const answers = kit.add_answer_row();
@@ -108,7 +108,7 @@ export function create_transfer_screens(deps) {
       };
       let hash;
       try {
-        hash = await send_transaction(request, (review) => review_transfer(review, back_to_form, check), epoch);
+        hash = await send_transaction(request, (record) => review_transfer(record, back_to_form, check), epoch);
       } catch (error) {
         if (backed_out) return;
         throw error;
@@ -117,7 +117,7 @@ export function create_transfer_screens(deps) {
       show_submitted(hash, back);
       // The user now holds the hash the record keeps it for. A failed acknowledgement leaves the
       // record, which the next transfer reconciles with the chain.
-      await acknowledge_transfer(hash, request, epoch).catch(() => {});
+      await acknowledge_transfer(hash, { account: request.from, chainId: request.chainId }, epoch).catch(() => {});
     });
     kit.add_button(section, 'Back to wallet', back, true);
   }

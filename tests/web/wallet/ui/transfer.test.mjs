@@ -45,6 +45,7 @@ test('a transfer is bound to the epoch current when the user started it', async 
     session: { current_epoch: 4 },
     hold_step: () => () => {},
     account_of: test_account,
+  }, {
     send_transaction: async (request, review, epoch) => {
       sent.push(epoch);
       return `0x${'00'.repeat(32)}`;
@@ -68,9 +69,10 @@ function transfer_screens(send_transaction, acknowledge = async () => null) {
     session: { current_epoch: 2 },
     hold_step: () => () => {},
     account_of: test_account,
+  }, {
     send_transaction,
-    acknowledge_transfer: (hash, request, epoch) => {
-      acknowledged.push({ hash, account: request.from, chainId: request.chainId, epoch });
+    acknowledge_transfer: (hash, { account, chainId }, epoch) => {
+      acknowledged.push({ hash, account, chainId, epoch });
       return acknowledge();
     },
   });
@@ -143,6 +145,7 @@ test('a hash the screen could not show is not acknowledged', async () => {
     session: { current_epoch: 0 },
     hold_step: () => () => {},
     account_of: test_account,
+  }, {
     send_transaction: async () => HASH,
     acknowledge_transfer: async (hash) => acknowledged.push(hash),
   });
