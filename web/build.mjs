@@ -24,7 +24,6 @@ const defines = {
   __QUILL_CHAIN_RPC_URL__: JSON.stringify(values['chain-rpc-url']),
   __QUILL_WEB_API_HOST__: JSON.stringify(values['web-api-host']),
   __QUILL_IMAGE_HOSTS__: JSON.stringify((values['image-hosts'] ?? '').split(',')),
-  __QUILL_TEST_BUILD__: JSON.stringify(values['test-build']),
 };
 // Minified: the wallet's script is parsed and compiled when it first opens, before its first
 // screen.

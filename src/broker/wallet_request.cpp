@@ -8,6 +8,7 @@
 
 #include "base/try.h"
 #include "broker/wallet_popover.h"
+#include "command/chain.h"
 #include "policy/caller_guards.h"
 #include "policy/hex_checks.h"
 
@@ -167,9 +168,9 @@ asio::awaitable<RequestResult> wallet_request(const CallingView& caller, Broker&
   QUILL_CO_TRY(checked, check_request(caller, broker, method, params));
   switch (*checked) {
     case MethodAction::kChainId:
-      co_return nlohmann::ordered_json("0x1237");
+      co_return nlohmann::ordered_json(chain_id_quantity());
     case MethodAction::kNetVersion:
-      co_return nlohmann::ordered_json("4663");
+      co_return nlohmann::ordered_json(chain_id_decimal());
     case MethodAction::kHaptic:
       co_return nlohmann::ordered_json();
     case MethodAction::kNavigate:

@@ -44,7 +44,7 @@ bool market_page_active(Broker& broker, WalletHost& host) {
 Result<void, WalletError> wallet_session(const CallingView& caller, WalletHost& host,
                                          const std::optional<std::string>& address,
                                          bool connected) {
-  if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
+  QUILL_TRY_VOID(policy::require_local_wallet(caller));
   if (address && !policy::is_address(*address)) return invalid_params_error("Invalid address.");
   auto accounts = nlohmann::ordered_json::array();
   if (connected && address) accounts.push_back(*address);
@@ -83,7 +83,7 @@ bool hide_wallet_view(WalletHost& host) {
 
 Result<void, WalletError> wallet_visible(const CallingView& caller, Broker& broker,
                                          WalletHost& host, bool visible) {
-  if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
+  QUILL_TRY_VOID(policy::require_local_wallet(caller));
   const std::string& self = caller.label();
   if (!visible) {
     // A hidden view shows its last frame again when it is next shown: hidden only once it draws
@@ -108,7 +108,7 @@ Result<void, WalletError> wallet_visible(const CallingView& caller, Broker& brok
 
 Result<void, WalletError> wallet_visit(const CallingView& caller, WalletHost& host,
                                        const std::string& section) {
-  if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
+  QUILL_TRY_VOID(policy::require_local_wallet(caller));
   const Section* found = nullptr;
   for (const auto& known : kSections) {
     if (known.name == section) found = &known;
@@ -123,7 +123,7 @@ Result<void, WalletError> wallet_visit(const CallingView& caller, WalletHost& ho
 
 Result<void, WalletError> wallet_protection(const CallingView& caller, WalletHost& host,
                                             bool enabled) {
-  if (auto guard = policy::require_local_wallet(caller); !guard) return guard;
+  QUILL_TRY_VOID(policy::require_local_wallet(caller));
   if (!host.set_content_protection(enabled)) return wallet_cancelled_error();
   return {};
 }

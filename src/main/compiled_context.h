@@ -10,10 +10,7 @@
 namespace quill::config {
 
 inline constexpr std::string_view kProductName = "quillmarket";
-inline constexpr std::string_view kVersion = "0.1.2";
 inline constexpr std::string_view kIdentifier = "com.quillmarket.desktop";
-inline constexpr std::string_view kDescription = "quillmarket desktop shell and local wallet";
-inline constexpr std::string_view kPackageName = "quillmarket-desktop";
 
 std::string market_origin();
 // The grants of the command table's commands, as their market, wallet and updater capabilities

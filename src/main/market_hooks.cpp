@@ -6,7 +6,6 @@
 #include "broker/broker.h"
 #include "command/view_labels.h"
 #include "main/market_crashes.h"
-#include "main/market_window.h"
 #include "platform/link_opener.h"
 #include "policy/external_link.h"
 #include "policy/inert_document.h"

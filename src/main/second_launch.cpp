@@ -1,7 +1,6 @@
 #include "main/second_launch.h"
 
 #include "command/view_labels.h"
-#include "main/market_window.h"
 #include "shell/main_thread.h"
 
 namespace quill::market {

@@ -1,5 +1,4 @@
 #include "broker/broker.h"
-#include "deployment_config.h"
 #include "main/command_args.h"
 #include "main/command_frame.h"
 #include "main/command_frames.h"

@@ -14,13 +14,13 @@ CommandResult update_ready_frame(shell::App& app, const shell::Invocation& call)
   QUILL_TRY(updates, state_arg<updates::Updates>(app, call, "state"));
   QUILL_TRY(channel, channel_arg(call, "channel"));
   return command_result(updates::update_ready(
-      std::make_shared<market::ShellBannerChannel>(std::move(channel)), *updates, *call.caller));
+      *call.caller, *updates, std::make_shared<market::ShellBannerChannel>(std::move(channel))));
 }
 
 CommandResult update_dismiss_frame(shell::App& app, const shell::Invocation& call) {
   QUILL_TRY(updates, state_arg<updates::Updates>(app, call, "state"));
   QUILL_TRY(wiring, state_arg<market::UpdateWiring>(app, call, "state"));
-  return command_result(updates::update_dismiss(*updates, *call.caller, wiring->shell));
+  return command_result(updates::update_dismiss(*call.caller, *updates, wiring->shell));
 }
 
 asio::awaitable<CommandResult> update_install_frame(shell::App& app,
@@ -28,7 +28,7 @@ asio::awaitable<CommandResult> update_install_frame(shell::App& app,
   QUILL_CO_TRY(updates, state_arg<updates::Updates>(app, call, "state"));
   QUILL_CO_TRY(wiring, state_arg<market::UpdateWiring>(app, call, "state"));
   QUILL_CO_TRY(updater, state_arg<updater::UpdaterService>(app, call, "state"));
-  auto done = co_await updates::update_install(*updates, *call.caller, wiring->shell, wiring->gate,
+  auto done = co_await updates::update_install(*call.caller, *updates, wiring->shell, wiring->gate,
                                                *updater, app.runtime());
   co_return command_result(std::move(done));
 }

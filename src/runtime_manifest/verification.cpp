@@ -7,6 +7,8 @@
 
 #include <sodium.h>
 
+#include "command/chain.h"
+
 namespace quill::runtime_manifest {
 namespace {
 

@@ -31,7 +31,6 @@ struct ContractsRecord {
 inline constexpr std::string_view kSigningContext = "quillmarket/runtime-manifest/v1";
 inline constexpr std::string_view kManifestSchema = "quillmarket.runtime-manifest.v1";
 inline constexpr std::string_view kSupportedPolicy = "v6-packs-v1";
-inline constexpr std::uint64_t kChainId = 4663;
 inline constexpr std::uint64_t kMaxRevision = (std::uint64_t{1} << 53) - 1;
 inline constexpr std::uint64_t kClockAllowanceSeconds = 300;
 inline constexpr std::uint64_t kMaxLifetimeSeconds = 7'776'000;

@@ -1,11 +1,14 @@
 #include "storage/storage_keys.h"
 
 #include <algorithm>
+#include <string>
+
+#include "command/chain.h"
 
 namespace quill::storage {
 namespace {
 
-constexpr std::string_view kRecoveryKeyPrefix = "quillmarket.broadcast.v1.4663.0x";
+const std::string kRecoveryKeyPrefix = "quillmarket.broadcast.v1." + chain_id_decimal() + ".0x";
 constexpr std::size_t kAccountHexDigits = 40;
 
 bool is_hex_digit(char c) {

@@ -5,9 +5,9 @@
 
 namespace quill::updates {
 
-Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerChannel> channel,
+Result<nlohmann::ordered_json, WalletError> update_ready(const CallingView& caller,
                                                          Updates& updates,
-                                                         const CallingView& caller) {
+                                                         std::shared_ptr<BannerChannel> channel) {
   QUILL_TRY_VOID(require_update_banner(caller));
   UpdateStatus status = updates.with_state([&](UpdateState& state) {
     state.channel = std::move(channel);
@@ -16,8 +16,8 @@ Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerC
   return update_status_json(std::move(status));
 }
 
-Result<nlohmann::ordered_json, WalletError> update_dismiss(Updates& updates,
-                                                           const CallingView& caller,
+Result<nlohmann::ordered_json, WalletError> update_dismiss(const CallingView& caller,
+                                                           Updates& updates,
                                                            UpdateShell& shell) {
   QUILL_TRY_VOID(require_update_banner(caller));
   const bool dismissed = updates.with_state([](UpdateState& state) {

@@ -16,13 +16,13 @@ inline constexpr std::string_view kUpdateInProgress = "An update is already in p
 
 // Command update_ready: registers the banner's channel (replacing an earlier one) and answers the
 // current status.
-Result<nlohmann::ordered_json, WalletError> update_ready(std::shared_ptr<BannerChannel> channel,
+Result<nlohmann::ordered_json, WalletError> update_ready(const CallingView& caller,
                                                          Updates& updates,
-                                                         const CallingView& caller);
+                                                         std::shared_ptr<BannerChannel> channel);
 
 // Command update_dismiss: hides the banner until a newer version is found; answers null.
-Result<nlohmann::ordered_json, WalletError> update_dismiss(Updates& updates,
-                                                           const CallingView& caller,
+Result<nlohmann::ordered_json, WalletError> update_dismiss(const CallingView& caller,
+                                                           Updates& updates,
                                                            UpdateShell& shell);
 
 }  // namespace quill::updates

@@ -52,7 +52,7 @@ asio::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
 
 }  // namespace
 
-asio::awaitable<CommandResult> update_install(Updates& updates, const CallingView& caller,
+asio::awaitable<CommandResult> update_install(const CallingView& caller, Updates& updates,
                                               UpdateShell& shell, BrokerGate& broker,
                                               const updater::UpdaterService& updater,
                                               platform::Runtime& runtime, InstallTimings timings) {

@@ -26,7 +26,7 @@ struct InstallTimings {
 // idle, installs it and restarts the program. A failure once started is pushed to the banner as
 // the phase "error" and answered with null.
 asio::awaitable<Result<nlohmann::ordered_json, WalletError>> update_install(
-    Updates& updates, const CallingView& caller, UpdateShell& shell, BrokerGate& broker,
+    const CallingView& caller, Updates& updates, UpdateShell& shell, BrokerGate& broker,
     const updater::UpdaterService& updater, platform::Runtime& runtime,
     InstallTimings timings = {});
 

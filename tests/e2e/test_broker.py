@@ -8,8 +8,8 @@ from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.pixels import wait_for_image
 from tests.e2e.harness.servers import HttpsServer, Route
 from tests.e2e.harness.stack_files import STANDIN_PROGRAM, build_dir, hosts
+from tests.e2e.harness.wallet import CANCELLED
 
-CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
 MARKET_GREEN = (34, 170, 102)
 TARGET_ORANGE = (255, 170, 0)
 PANEL = (204, 0, 255)

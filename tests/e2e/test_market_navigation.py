@@ -9,8 +9,9 @@ from tests.e2e.harness.desktop import Desktop
 from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.servers import HttpsServer, Route
 from tests.e2e.harness.stack_files import STANDIN_PROGRAM, hosts
+from tests.e2e.harness.wallet import CANCELLED as WALLET_CANCELLED
 
-CANCELLED = {"error": {"code": 4001, "message": "Wallet request cancelled."}}
+CANCELLED = {"error": WALLET_CANCELLED}
 MARKET = "https://" + hosts()["MARKET_HOST"]
 # Any host but the market's; the test stack's certificate covers it.
 THIRD = "https://" + hosts()["SOCIAL_HOST"]

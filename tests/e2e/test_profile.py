@@ -17,6 +17,7 @@ from tests.e2e.harness.accessibility import click_control, screen_lines, start_a
 from tests.e2e.harness.servers import HttpsServer, Route
 from tests.e2e.harness.stack_files import hosts
 from tests.e2e.harness.trade_stack import TradeRun
+from tests.e2e.harness.wallet import CANCELLED
 
 # anvil's second account.
 KEY = "0x59c6995e998f97a5a0044966f0945389dc9e86dae88c7a8412f4603b6b78690d"
@@ -241,7 +242,7 @@ class Profile(unittest.TestCase):
             self.click("REFRESH")
             self.assertTrue(held.arrived.wait(60))
             run.keys("Escape")
-            self.assertEqual(run.outcome("open")["error"], {"code": 4001, "message": "Wallet request cancelled."})
+            self.assertEqual(run.outcome("open")["error"], CANCELLED)
             held.released.set()
             self.api.routes[sealed] = held.then
             run.send("again", "quill_openWallet")

@@ -12,8 +12,8 @@ from tests.e2e.harness.accessibility import review_rows, screen_elements, screen
 from tests.e2e.harness.window_bounds import assert_buttons_whole
 from tests.e2e.harness.manifest import HeldManifestFetch
 from tests.e2e.harness.trade_stack import HeldChainRead, TradeRun, sell_sealed
+from tests.e2e.harness.wallet import CANCELLED
 
-CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
 # The shell fetches the manifest at most once in this many seconds, and gives up on a fetch after 5.
 MANIFEST_WINDOW = 60
 FETCH_LIMIT = 5

@@ -9,8 +9,8 @@ from tests.e2e.harness import contracts
 from tests.e2e.harness.accessibility import review_rows, start_accessibility_bus
 from tests.e2e.harness.trade_stack import (ENTROPY_FEE, FEE_CAP, MAX_ETH_IN, REFUSED, HeldFeeRead, TradeRun,
                                            buy_and_open, buy_sealed, deadline, open_sealed, sell_sealed)
+from tests.e2e.harness.wallet import CANCELLED
 
-CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
 # The shell fetches the manifest at most once in this many seconds and answers from memory between.
 MANIFEST_WINDOW = 60
 OTHER_MARKET = "0x" + "0a" * 20

@@ -5,7 +5,7 @@ import unittest
 
 from tests.e2e.harness.directory_openings import DirectoryOpenings
 from tests.e2e.harness.transactions import TransactionRun
-from tests.e2e.test_updates import HeldInstall, Window, click_install, wait_for
+from tests.e2e.harness.updates import HeldInstall, Window, click_install, wait_for
 
 
 class InstallWaitsForRecord(unittest.TestCase):

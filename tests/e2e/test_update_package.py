@@ -10,8 +10,8 @@ import time
 import unittest
 
 from tests.e2e.harness.desktop import Desktop
-from tests.e2e.test_updates import (VERSION, Cdn, Window, build_package, click_install,
-                                    market_server, signature, step, wait_for)
+from tests.e2e.harness.updates import (VERSION, Cdn, Window, build_package, click_install,
+                                       market_server, signature, step, wait_for)
 
 
 def wait_for_file(path, process, timeout):

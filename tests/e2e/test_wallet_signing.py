@@ -3,9 +3,8 @@ with real keys and clicks, and read the chain through the page; anvil is the cha
 import json
 import unittest
 
-from tests.e2e.harness.wallet import WalletRun, viem
+from tests.e2e.harness.wallet import CANCELLED, WalletRun, viem
 
-CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
 BUSY = "Finish the current wallet request first."
 VAULT_KEY = "quillmarket.wallet.v1"
 MESSAGE = "Sign in to quillmarket"

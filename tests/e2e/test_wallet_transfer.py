@@ -10,7 +10,7 @@ from tests.e2e.harness.accessibility import click_control, screen_lines, start_a
 from tests.e2e.harness.transactions import RECIPIENT, TransactionRun
 from tests.e2e.harness.window_bounds import (ACCENT, SECONDARY_GROUND, SMALLEST_WINDOW, assert_buttons_whole,
                                              resize_window)
-from tests.e2e.test_updates import HeldInstall, Window, click_install, wait_for
+from tests.e2e.harness.updates import HeldInstall, Window, click_install, wait_for
 
 UNREACHABLE = "The network could not be reached. Check your connection and try again."
 HASH = re.compile(r"^0x[0-9a-f]{64}$")

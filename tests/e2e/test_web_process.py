@@ -17,8 +17,8 @@ from tests.e2e.harness.fixtures import fixture
 from tests.e2e.harness.pixels import WindowImage
 from tests.e2e.harness.servers import HttpsServer, Route
 from tests.e2e.harness.stack_files import STANDIN_PROGRAM, build_dir, hosts
+from tests.e2e.harness.wallet import CANCELLED
 
-CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
 MARKET_GREEN = (34, 170, 102)
 # The theme's colour of a suggested action: the notice's reload button.
 BUTTON_BLUE = (53, 132, 228)

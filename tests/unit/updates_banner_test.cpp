@@ -118,7 +118,7 @@ class BannerDismissal : public ::testing::Test {
 };
 
 TEST_F(BannerDismissal, LaysTheViewsOutWithoutTheBannerAndFocusesTheMarket) {
-  const auto result = update_dismiss(updates, kBanner, shell);
+  const auto result = update_dismiss(kBanner, updates, shell);
   ASSERT_TRUE(result.ok());
   EXPECT_TRUE(result->is_null());
   EXPECT_EQ(shell.layouts, std::vector<bool>{false});
@@ -127,7 +127,7 @@ TEST_F(BannerDismissal, LaysTheViewsOutWithoutTheBannerAndFocusesTheMarket) {
 
 TEST_F(BannerDismissal, DuringAnInstallationChangesNothing) {
   updates.with_state([](UpdateState& state) { state.installing = true; });
-  const auto result = update_dismiss(updates, kBanner, shell);
+  const auto result = update_dismiss(kBanner, updates, shell);
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error(), (WalletError{-32602, "An update is already in progress."}));
   EXPECT_FALSE(updates.with_state([](const UpdateState& state) { return state.dismissed; }));
@@ -137,7 +137,7 @@ TEST_F(BannerDismissal, DuringAnInstallationChangesNothing) {
 
 TEST_F(BannerDismissal, WithoutAnUpdateStillSetsTheFlag) {
   updates.with_state([](UpdateState& state) { state.pending_update.reset(); });
-  ASSERT_TRUE(update_dismiss(updates, kBanner, shell).ok());
+  ASSERT_TRUE(update_dismiss(kBanner, updates, shell).ok());
   EXPECT_TRUE(updates.with_state([](const UpdateState& state) { return state.dismissed; }));
   EXPECT_EQ(shell.layouts, std::vector<bool>{false});
 }
@@ -146,10 +146,10 @@ TEST(UpdateReady, AnswersTheStatusAndTheLatestChannelGetsThePushes) {
   Updates updates;
   auto first = std::make_shared<RecordingChannel>();
   auto second = std::make_shared<RecordingChannel>();
-  const auto answer = update_ready(first, updates, kBanner);
+  const auto answer = update_ready(kBanner, updates, first);
   ASSERT_TRUE(answer.ok());
   EXPECT_EQ(answer->dump(), R"({"version":"","phase":"","progress":null,"message":""})");
-  ASSERT_TRUE(update_ready(second, updates, kBanner).ok());
+  ASSERT_TRUE(update_ready(kBanner, updates, second).ok());
 
   set_update_status(updates, kPhaseError, std::nullopt, "x");
   EXPECT_TRUE(first->sent().empty());
@@ -160,7 +160,7 @@ TEST(UpdateReady, ARefusedCallerRegistersNothing) {
   Updates updates;
   auto channel = std::make_shared<RecordingChannel>();
   const auto answer =
-      update_ready(channel, updates, FixedCallingView("wallet", "quill://localhost/updater.html"));
+      update_ready(FixedCallingView("wallet", "quill://localhost/updater.html"), updates, channel);
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), kNotBanner);
   EXPECT_FALSE(updates.with_state([](const UpdateState& state) { return bool(state.channel); }));

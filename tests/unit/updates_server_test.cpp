@@ -100,7 +100,7 @@ class UpdateFlow : public ::testing::Test {
   nlohmann::ordered_json install(const updater::UpdaterService& updater,
                                  InstallTimings timings = {}) {
     auto answer =
-        run_task(update_install(updates, kBanner, shell, broker, updater, runtime, timings));
+        run_task(update_install(kBanner, updates, shell, broker, updater, runtime, timings));
     EXPECT_TRUE(answer.ok());
     return answer.ok() ? answer.value() : nlohmann::ordered_json();
   }
@@ -276,17 +276,17 @@ TEST_F(UpdateFlow, AFailedInstallClearsTheFlags) {
 
 TEST_F(UpdateFlow, RefusesWithoutAnUpdateOrDuringAnInstallation) {
   const auto updater = service();
-  auto answer = run_task(update_install(updates, kBanner, shell, broker, updater, runtime));
+  auto answer = run_task(update_install(kBanner, updates, shell, broker, updater, runtime));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), (WalletError{-32602, "No update is available."}));
 
   find_update(updater);
   updates.with_state([](UpdateState& state) { state.installing = true; });
-  answer = run_task(update_install(updates, kBanner, shell, broker, updater, runtime));
+  answer = run_task(update_install(kBanner, updates, shell, broker, updater, runtime));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), (WalletError{-32602, "An update is already in progress."}));
 
-  answer = run_task(update_install(updates, FixedCallingView("wallet", std::nullopt), shell, broker,
+  answer = run_task(update_install(FixedCallingView("wallet", std::nullopt), updates, shell, broker,
                                    updater, runtime));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), wallet_cancelled_error());

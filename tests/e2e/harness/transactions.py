@@ -9,17 +9,17 @@ import subprocess
 import time
 import unittest
 
+from . import chain
 from .frame_watch import FrameWatch, approvable, covers_middle
 from .keyring import store_item
-from .wallet import PAINT_BOUND, WalletRun, viem
+from .wallet import CANCELLED, PAINT_BOUND, WalletRun, viem
 
 # The well-known development phrase: anvil's first account, with 10,000 ETH.
 PHRASE = "test test test test test test test test test test test junk"
 ACCOUNT = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266"
 # anvil's second account receives the transfers.
 RECIPIENT = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8"
-CHAIN_ID = "0x1237"
-CANCELLED = {"code": 4001, "message": "Wallet request cancelled."}
+CHAIN_ID = hex(chain.CHAIN_ID)
 
 
 def unresolved(transaction_hash):
@@ -78,7 +78,7 @@ class TransactionRun(WalletRun):
     # The data directory
 
     def record_path(self):
-        return self.data_path("recovery", f"quillmarket.broadcast.v1.4663.{ACCOUNT.lower()}.json")
+        return self.data_path("recovery", f"quillmarket.broadcast.v1.{chain.CHAIN_ID}.{ACCOUNT.lower()}.json")
 
     def record_text(self):
         try:

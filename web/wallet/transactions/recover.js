@@ -1,6 +1,5 @@
 // quill_transactionJournal and quill_recoverTransaction: the market page reads the account's
 // recovery record, and sends the recorded transaction again or cancels it at the same nonce.
-import { make_chain_client } from '../base/chain.js';
 import { check_account_matches, is_plain_object, parse_quantity } from '../base/checks.js';
 import { page_error } from '../base/errors.js';
 import { broadcast, sign_transaction, store_before_send, unresolved_outcome_error } from './broadcast.js';
@@ -65,8 +64,8 @@ function recorded_original(target, account) {
 }
 
 async function check_nonce_open(request, original) {
-  const { account, chain, guard } = request;
-  const count = await read_quantity(make_chain_client(chain), 'eth_getTransactionCount', [account.address, 'latest']);
+  const { account, client, guard } = request;
+  const count = await read_quantity(client, 'eth_getTransactionCount', [account.address, 'latest']);
   guard();
   if (count > original.nonce) {
     throw page_error('This nonce is already included. Recheck the canonical receipt; do not retry or cancel it.');

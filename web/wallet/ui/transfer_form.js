@@ -1,11 +1,12 @@
 // Checks the transfer form and turns it into the transaction the provider sends.
 
 import { getAddress, isAddress, parseEther } from 'viem';
+import { ROBINHOOD_CHAIN_ID } from '../base/chain.js';
 import { page_error } from '../base/errors.js';
 
 const AMOUNT = /^(?:0|[1-9]\d*)(?:\.\d{1,18})?$/;
 const ZERO_ADDRESS = '0x0000000000000000000000000000000000000000';
-const CHAIN_ID_HEX = '0x1237';
+const CHAIN_ID_HEX = `0x${ROBINHOOD_CHAIN_ID.toString(16)}`;
 
 // Gives the eth_sendTransaction request for a transfer from own_address, or fails with the
 // sentence the form shows.
