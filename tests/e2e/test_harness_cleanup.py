@@ -5,46 +5,24 @@ import unittest
 from unittest import mock
 
 from tests.e2e.harness.chain import Chain
+from tests.e2e.harness.processes import environment, live_processes
 from tests.e2e.harness.wallet import WalletRun
-
-
-def running_processes():
-    """pid to (parent pid, state) of every process on the machine."""
-    found = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        found[int(entry)] = (int(fields[1]), fields[0])
-    return found
-
-
-def environment_names(pid, text):
-    try:
-        with open(f"/proc/{pid}/environ", "rb") as environ:
-            return text.encode() in environ.read()
-    except OSError:
-        return False
 
 
 def left_running(home=None):
     """The live processes below this one, and any (a daemon that left its parent) whose
     environment names the run's home."""
-    processes = running_processes()
+    processes = live_processes()
     mine = {os.getpid()}
     grew = True
     while grew:
-        below = {pid for pid, (parent, _) in processes.items() if parent in mine} - mine
+        below = {pid for pid, parent in processes.items() if parent in mine} - mine
         grew = bool(below)
         mine |= below
     mine.discard(os.getpid())
     if home is not None:
-        mine |= {pid for pid in processes if pid != os.getpid() and environment_names(pid, f"HOME={home}")}
-    return sorted(pid for pid in mine if processes.get(pid, (0, "Z"))[1] != "Z")
+        mine |= {pid for pid in processes if pid != os.getpid() and environment(pid).get("HOME") == home}
+    return sorted(pid for pid in mine if pid in processes)
 
 
 class FailingRun(WalletRun):
