@@ -1,6 +1,7 @@
 """The machine's processes as /proc shows them, for the checks that a test or a whole stage of
-tests left nothing running."""
+tests left nothing running, and the end of a process a stack started."""
 import os
+import subprocess
 
 
 def live_processes():
@@ -36,3 +37,16 @@ def command_line(pid):
             return cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
     except OSError:
         return ""
+
+
+def end_process(process, grace):
+    """Asks a process this run started to end, kills it if it is still there after `grace`
+    seconds, and reaps it either way: a stack never leaves its own process behind."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
