@@ -1,11 +1,15 @@
 """A test stack whose set-up fails part-way leaves nothing running: every process it had started
-(anvil, Xvfb, openbox, the keyring daemon) is ended before the failure reaches the test."""
+(anvil, Xvfb, openbox, the keyring daemon) is ended before the failure reaches the test; one that
+does not end when asked is killed."""
 import os
+import signal
+import subprocess
+import sys
 import unittest
 from unittest import mock
 
 from tests.e2e.harness.chain import Chain
-from tests.e2e.harness.processes import environment, live_processes
+from tests.e2e.harness.processes import end_process, environment, live_processes
 from tests.e2e.harness.wallet import WalletRun
 
 
@@ -42,6 +46,16 @@ class FailedSetUp(unittest.TestCase):
         with mock.patch("tests.e2e.harness.chain._front", side_effect=OSError("the front could not bind")):
             with self.assertRaisesRegex(OSError, "the front could not bind"):
                 Chain().__enter__()
+        self.assertEqual(left_running(), [])
+
+    def test_a_process_that_ignores_the_request_to_end_is_killed(self):
+        stubborn = subprocess.Popen(
+            [sys.executable, "-c", "import signal, time; signal.signal(signal.SIGTERM, signal.SIG_IGN); "
+             "print('ignoring', flush=True); time.sleep(600)"], stdout=subprocess.PIPE, text=True)
+        self.assertEqual(stubborn.stdout.readline().strip(), "ignoring")
+        end_process(stubborn, grace=0.5)
+        stubborn.stdout.close()
+        self.assertEqual(stubborn.returncode, -signal.SIGKILL)
         self.assertEqual(left_running(), [])
 
 
