@@ -168,7 +168,8 @@ class DeliberateApproval(TransactionTestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.wallet = ApprovalRun(cls.run_name).__enter__()
+        # Ended after the class, and at once when a later step here fails.
+        cls.wallet = cls.enterClassContext(ApprovalRun(cls.run_name))
         start_accessibility_bus(cls.wallet.desktop)
         cls.wallet.start()
         cls.chain = cls.wallet.chain

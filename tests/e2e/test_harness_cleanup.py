@@ -1,50 +1,32 @@
 """A test stack whose set-up fails part-way leaves nothing running: every process it had started
-(anvil, Xvfb, openbox, the keyring daemon) is ended before the failure reaches the test."""
+(anvil, Xvfb, openbox, the keyring daemon) is ended before the failure reaches the test; one that
+does not end when asked is killed."""
 import os
+import signal
+import subprocess
+import sys
 import unittest
 from unittest import mock
 
 from tests.e2e.harness.chain import Chain
+from tests.e2e.harness.processes import end_process, environment, live_processes
 from tests.e2e.harness.wallet import WalletRun
-
-
-def running_processes():
-    """pid to (parent pid, state) of every process on the machine."""
-    found = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        found[int(entry)] = (int(fields[1]), fields[0])
-    return found
-
-
-def environment_names(pid, text):
-    try:
-        with open(f"/proc/{pid}/environ", "rb") as environ:
-            return text.encode() in environ.read()
-    except OSError:
-        return False
 
 
 def left_running(home=None):
     """The live processes below this one, and any (a daemon that left its parent) whose
     environment names the run's home."""
-    processes = running_processes()
+    processes = live_processes()
     mine = {os.getpid()}
     grew = True
     while grew:
-        below = {pid for pid, (parent, _) in processes.items() if parent in mine} - mine
+        below = {pid for pid, parent in processes.items() if parent in mine} - mine
         grew = bool(below)
         mine |= below
     mine.discard(os.getpid())
     if home is not None:
-        mine |= {pid for pid in processes if pid != os.getpid() and environment_names(pid, f"HOME={home}")}
-    return sorted(pid for pid in mine if processes.get(pid, (0, "Z"))[1] != "Z")
+        mine |= {pid for pid in processes if pid != os.getpid() and environment(pid).get("HOME") == home}
+    return sorted(pid for pid in mine if pid in processes)
 
 
 class FailingRun(WalletRun):
@@ -64,6 +46,16 @@ class FailedSetUp(unittest.TestCase):
         with mock.patch("tests.e2e.harness.chain._front", side_effect=OSError("the front could not bind")):
             with self.assertRaisesRegex(OSError, "the front could not bind"):
                 Chain().__enter__()
+        self.assertEqual(left_running(), [])
+
+    def test_a_process_that_ignores_the_request_to_end_is_killed(self):
+        stubborn = subprocess.Popen(
+            [sys.executable, "-c", "import signal, time; signal.signal(signal.SIGTERM, signal.SIG_IGN); "
+             "print('ignoring', flush=True); time.sleep(600)"], stdout=subprocess.PIPE, text=True)
+        self.assertEqual(stubborn.stdout.readline().strip(), "ignoring")
+        end_process(stubborn, grace=0.5)
+        stubborn.stdout.close()
+        self.assertEqual(stubborn.returncode, -signal.SIGKILL)
         self.assertEqual(left_running(), [])
 
 

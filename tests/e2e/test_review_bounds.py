@@ -50,18 +50,11 @@ def hex_text(text):
 class ReviewBounds(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.trade = TradeRun("review-bounds").__enter__()
-        try:
-            start_accessibility_bus(cls.trade.desktop)
-            cls.trade.start()
-            cls.trade.connect_new_wallet()
-        except BaseException:
-            cls.trade.__exit__(None, None, None)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.trade.__exit__(None, None, None)
+        # Ended after the class, and at once when a later step here fails.
+        cls.trade = cls.enterClassContext(TradeRun("review-bounds"))
+        start_accessibility_bus(cls.trade.desktop)
+        cls.trade.start()
+        cls.trade.connect_new_wallet()
 
     # Cancelled while the page prepares the request
 

@@ -12,6 +12,7 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler
 
+from .processes import end_process
 from .servers import TlsServer
 from .stack_files import hosts
 
@@ -60,8 +61,7 @@ class Chain:
     def __exit__(self, *exc):
         if self.front is not None:
             self._stop_front()
-        self.anvil.terminate()
-        self.anvil.wait(timeout=30)
+        end_process(self.anvil, grace=30)
 
     @contextlib.contextmanager
     def unreachable(self):

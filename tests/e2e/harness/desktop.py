@@ -7,6 +7,7 @@ import subprocess
 import tempfile
 import time
 
+from .processes import end_process
 from .stack_files import PROGRAM, program
 
 
@@ -75,12 +76,7 @@ class Desktop:
 
     def __exit__(self, *exc):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+            end_process(process, grace=5)
         for log in self.logs:
             log.close()
         if self.display_lock is not None:

@@ -3,6 +3,8 @@ dbus-run-session: the bus then ends with the run's own clean-up, whichever way t
 whether a name on a desktop's session bus has an owner yet."""
 import subprocess
 
+from .processes import end_process
+
 
 def name_owned(desktop, name):
     """Asks the bus, which starts nothing: a call to a service before its daemon has taken its
@@ -25,6 +27,5 @@ class SessionBus:
         return self
 
     def __exit__(self, *exc):
-        self.daemon.terminate()
-        self.daemon.wait(timeout=30)
+        end_process(self.daemon, grace=30)
         self.daemon.stdout.close()

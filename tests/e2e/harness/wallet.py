@@ -39,7 +39,9 @@ VIEM_CHECK = os.path.join(os.path.dirname(__file__), "viem_check.mjs")
 def viem(op, **request):
     """Asks viem in node (see viem_check.mjs)."""
     done = subprocess.run(["node", VIEM_CHECK], input=json.dumps({"op": op, **request}), capture_output=True,
-                          text=True, check=True, timeout=120)
+                          text=True, timeout=120)
+    if done.returncode != 0:
+        raise AssertionError(f"viem's {op} of {request} failed: {done.stderr.strip()}")
     return json.loads(done.stdout)
 
 

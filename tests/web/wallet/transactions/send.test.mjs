@@ -100,6 +100,8 @@ describe('sending against anvil', () => {
     const { hash } = stored(shell);
     assert.deepEqual({ code: error.code, message: error.message }, unresolved(hash));
     fixture.front.lose_send_answer = false;
+    // Automine answers the send before its block is mined: until then the review says PENDING.
+    await fixture.read.waitForTransactionReceipt({ hash });
     assert.equal(await send(provider), hash);
     assert.deepEqual(reviews[1], {
       title: 'RECOVER TRANSACTION',
