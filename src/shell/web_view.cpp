@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "shell/command_bridge.h"
 #include "shell/grants.h"
+#include "shell/kept_off_popovers.h"
 #include "shell/modal_refusals.h"
 #include "shell/page_call.h"
 #include "shell/page_scripts.h"
@@ -123,6 +124,7 @@ void WebView::when_blank(std::function<void()> done, std::chrono::milliseconds l
 void WebView::set_behind_modal(bool behind) {
   if (behind == behind_modal_) return;
   behind_modal_ = behind;
+  keep_popovers_off(GTK_WIDGET(view_), behind);
   if (!behind) {
     for (GtkWidget* child : stilled_children_) {
       gtk_widget_set_sensitive(child, TRUE);
