@@ -33,6 +33,8 @@ MARKER = "z"
 # How long the market's bubble is watched for, and how far around its field it would be drawn.
 BUBBLE_WATCH = 4
 BUBBLE_REACH = (160, 120)
+# The address of the market page's new windows.
+OPENED_BY_THE_MARKET = "https://example.org/opened-by-the-market"
 
 
 def message(text):
@@ -234,7 +236,11 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
                 self.assertEqual(run.focused_window(), run.window, tag)
                 self.approve_with_return(tag, "sign")
                 self.assertEqual(run.shown_windows(), windows, tag)
-        self.assertEqual(self.browser.opened(), [])
+        # A window the market opens at the user's click outside the popover goes to the browser:
+        # once it has arrived, any address handed over before it would have too.
+        self.arm("window", False, {"tag": "window-after", "method": "eth_accounts"})
+        run.click_at(*FIELD)
+        self.assertEqual(self.browser.wait_for(1), [OPENED_BY_THE_MARKET])
 
     def test_outside_the_popover_the_market_choosers_show_and_take_the_users_key(self):
         run = self.wallet
