@@ -192,9 +192,8 @@ gboolean WebView::on_decide_policy(WebKitWebView* widget, WebKitPolicyDecision* 
   // The action may be any frame's; only the top document's record of the user's click tells.
   if (uri != nullptr && hooks.on_refused_link && webkit_navigation_action_is_user_gesture(action)) {
     std::string url(uri);
-    find_top_link_activation(widget, url, [view, url] {
-      if (!view->window().behind_modal(*view)) view->options_.hooks.on_refused_link(url);
-    });
+    find_top_link_activation(widget, url,
+                             [view, url] { view->options_.hooks.on_refused_link(url); });
   }
   return TRUE;
 }
