@@ -1,7 +1,6 @@
 #include "shell/page_dialogs.h"
 
 #include <gtk/gtkunixprint.h>
-#include <algorithm>
 
 #include "shell/page_scripts.h"
 #include "shell/web_view.h"
@@ -256,7 +255,8 @@ void PageDialogs::hold(std::unique_ptr<Dialog> dialog) {
 void PageDialogs::calls_answered() { show_ready(); }
 
 void PageDialogs::show_ready() {
-  if (behind_modal(view_) || view_.unanswered_calls() > 0) return;
+  // Nothing is held behind a modal view.
+  if (view_.unanswered_calls() > 0) return;
   for (auto& dialog : dialogs_) {
     if (!dialog->page_task_ended || dialog->shown) continue;
     dialog->shown = true;

@@ -24,7 +24,7 @@ struct WebViewHooks {
   std::function<void(const std::string& url)> on_refused_link;
   // A new window that the user asked for; the shell never opens one. WebKit blocks those that a
   // page's script asks for on its own (JavaScript may not open windows by itself), as browsers
-  // block pop-ups.
+  // block pop-ups. Behind a modal view the view has none.
   std::function<void(const std::string& url)> on_new_window;
   // The top frame's page loads; sub-frames have none.
   std::function<void(PageLoadEvent)> on_page_load;
