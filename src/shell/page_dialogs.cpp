@@ -33,9 +33,11 @@ class PageDialogs::Dialog {
 
 namespace {
 
-template <class Signature>
-void on_response(gpointer instance, Signature* callback, gpointer dialog) {
-  g_signal_connect(instance, "response", G_CALLBACK(callback), dialog);
+// Modal for the window: the page's window takes no input while it is up.
+void show_modal(GtkWidget* dialog, void (*responded)(GtkDialog*, gint, gpointer), gpointer self) {
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  g_signal_connect(dialog, "response", G_CALLBACK(responded), self);
+  gtk_widget_show(dialog);
 }
 
 class FileChooser final : public PageDialogs::Dialog {
@@ -62,7 +64,7 @@ class FileChooser final : public PageDialogs::Dialog {
       gtk_file_chooser_set_filter(chooser, filter);
     }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native_), TRUE);
-    on_response(native_, &responded, this);
+    g_signal_connect(native_, "response", G_CALLBACK(responded), this);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native_));
   }
 
@@ -107,9 +109,7 @@ class ColorChooser final : public PageDialogs::Dialog {
     GdkRGBA colour;
     webkit_color_chooser_request_get_rgba(request_, &colour);
     gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(dialog_), &colour);
-    gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
-    on_response(dialog_, &responded, this);
-    gtk_widget_show(dialog_);
+    show_modal(dialog_, &responded, this);
   }
 
  private:
@@ -162,9 +162,7 @@ class PrintDialog final : public PageDialogs::Dialog {
       gtk_print_unix_dialog_set_page_setup(print, setup);
     }
     gtk_print_unix_dialog_set_embed_page_setup(print, TRUE);
-    gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
-    on_response(dialog_, &responded, this);
-    gtk_widget_show(dialog_);
+    show_modal(dialog_, &responded, this);
   }
 
  private:

@@ -98,6 +98,12 @@ class DialogMarket:
         """Real X input in one xdotool run, timed as a user's."""
         self.desktop.xdotool(*actions)
 
+    def arm(self, opener, during, then):
+        """Has the page open `opener` and send `then` in its handler of the user's next click."""
+        armed = self.ask_page({"armed": {"opener": opener, "during": during, "then": then}})
+        WalletRun.outcome(self, armed)
+        return armed
+
     def shown_windows(self):
         """Every named window the display shows (mapped and viewable)."""
         try:
@@ -205,12 +211,6 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
                 # Nothing but the marker keys typed at the market page itself.
                 self.assertEqual(run.field().strip(MARKER), "", tag)
 
-    def arm(self, opener, during, then):
-        """Has the market page open `opener` and send `then` in its handler of the user's next click."""
-        armed = self.wallet.ask_page({"armed": {"opener": opener, "during": during, "then": then}})
-        WalletRun.outcome(self.wallet, armed)
-        return armed
-
     def test_what_the_market_opens_with_its_request_never_comes_up(self):
         run = self.wallet
         trials = [
@@ -228,7 +228,7 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
             with self.subTest(tag):
                 mark = run.visibility_calls()
                 method, params, _ = self.request_for("sign", tag)
-                armed = self.arm(opener, during, {"tag": tag, "method": method, "params": params})
+                armed = run.arm(opener, during, {"tag": tag, "method": method, "params": params})
                 run.click_at(*FIELD)
                 run.wait_for_dialog(mark)
                 WalletRun.outcome(run, f"{armed}:opened")
@@ -238,24 +238,9 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
                 self.assertEqual(run.shown_windows(), windows, tag)
         # A window the market opens at the user's click outside the popover goes to the browser:
         # once it has arrived, any address handed over before it would have too.
-        self.arm("window", False, {"tag": "window-after", "method": "eth_accounts"})
+        run.arm("window", False, {"tag": "window-after", "method": "eth_accounts"})
         run.click_at(*FIELD)
         self.assertEqual(self.browser.wait_for(1), [OPENED_BY_THE_MARKET])
-
-    def test_outside_the_popover_the_market_choosers_show_and_take_the_users_key(self):
-        run = self.wallet
-        windows = run.shown_windows()
-        for opener in ("file", "colour", "print"):
-            with self.subTest(opener):
-                armed = self.arm(opener, False, {"tag": f"{opener}-accounts", "method": "eth_accounts"})
-                run.click_at(*FIELD)
-                WalletRun.outcome(run, f"{armed}:opened")
-                self.assertEqual(WalletRun.outcome(run, f"{opener}-accounts")["value"], [ACCOUNT], opener)
-                run.desktop.wait_until(lambda: run.shown_windows() - windows, f"the market's {opener} dialog")
-                dialog = (run.shown_windows() - windows).pop()
-                run.desktop.wait_until(lambda: run.focused_window() == dialog, f"the {opener} dialog focused")
-                run.user("key", "Escape")
-                run.desktop.wait_until(lambda: run.shown_windows() == windows, f"the {opener} dialog gone")
 
     def place_of(self, text, role=None):
         """The middle, in the window, of the smallest element whose text holds `text` (in any case:
@@ -329,6 +314,31 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
         self.assertFalse(run.arrived(opened), "the alert ended before the user answered")
         run.user("key", "Return")
         self.assertIsNone(run.answer(opened))
+
+class ChoosersOutsideThePopover(unittest.TestCase):
+    """A run of its own: the dialogs it shows and ends leave the accessibility tree that later
+    tests read unreadable."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wallet = cls.enterClassContext(DialogTransactionRun("market-dialogs-choosers"))
+        cls.wallet.start()
+
+    def test_outside_the_popover_the_market_choosers_show_and_take_the_users_key(self):
+        run = self.wallet
+        windows = run.shown_windows()
+        for opener in ("file", "colour", "print"):
+            with self.subTest(opener):
+                armed = run.arm(opener, False, {"tag": f"{opener}-accounts", "method": "eth_accounts"})
+                run.click_at(*FIELD)
+                WalletRun.outcome(run, f"{armed}:opened")
+                self.assertEqual(WalletRun.outcome(run, f"{opener}-accounts")["value"], [ACCOUNT], opener)
+                run.desktop.wait_until(lambda: run.shown_windows() - windows, f"the market's {opener} dialog")
+                dialog = (run.shown_windows() - windows).pop()
+                run.desktop.wait_until(lambda: run.focused_window() == dialog, f"the {opener} dialog focused")
+                run.user("key", "Escape")
+                run.desktop.wait_until(lambda: run.shown_windows() == windows, f"the {opener} dialog gone")
+
 
 if __name__ == "__main__":
     unittest.main()
