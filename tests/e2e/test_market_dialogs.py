@@ -154,8 +154,9 @@ class PhraseTypedWhileTheMarketPrompts(unittest.TestCase):
             run.stop()
 
 
-class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
-    run_name = "market-dialogs"
+class DialogReviews(TransactionTestCase):
+    """A class's run of the dialogs market page, with the desktop's browser recorded and its own
+    accessibility bus."""
 
     @classmethod
     def setUpClass(cls):
@@ -186,6 +187,10 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
         outcome = run.approve_holding_return(tag)
         self.assertIn("value", outcome, tag)
         self.assert_went_through(tag, kind, message(tag), outcome["value"])
+
+
+class ReviewWhileTheMarketOpensDialogs(DialogReviews):
+    run_name = "market-dialogs"
 
     def test_dialogs_opened_during_a_review_are_dismissed_unseen_and_hear_no_key(self):
         run = self.wallet
@@ -242,6 +247,33 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
         run.click_at(*FIELD)
         self.assertEqual(self.browser.wait_for(1), [OPENED_BY_THE_MARKET])
 
+    def test_a_market_prompt_draws_nothing_over_the_review(self):
+        run = self.wallet
+        mark, shows = self.open_review("drawn", "sign")
+        run.wait_until_approvable()
+        run.wait_for_repaint(None)
+        before = run.image()
+        self.assertIsNone(run.answer(run.open_dialog("prompt")))
+        run.wait_for_repaint(None)
+        run.shot("review-after-market-prompt")
+        self.assertTrue(run.image().rgb == before.rgb, "the window changed while the market page prompted")
+        run.reject(mark, screen=None)
+        self.assertIn("error", run.outcome("drawn"))
+        run.wait_for_popover(shown=False)
+
+    def test_outside_the_popover_the_market_alert_shows_and_takes_the_users_key(self):
+        run = self.wallet
+        opened = run.open_dialog("alert")
+        wait_for_image(run.desktop, run.window, showing_a_market_dialog, "the market's alert")
+        self.assertFalse(run.arrived(opened), "the alert ended before the user answered")
+        run.user("key", "Return")
+        self.assertIsNone(run.answer(opened))
+
+class ValidationBubbleOverTheReview(DialogReviews):
+    """A run of its own: after the script dialogs of the tests above, the accessibility tree that
+    places the bubble's field can no longer be read."""
+    run_name = "market-dialogs-bubble"
+
     def place_of(self, text, role=None):
         """The middle, in the window, of the smallest element whose text holds `text` (in any case:
         the wallet's style sets some labels in capitals), of that role if given."""
@@ -293,27 +325,6 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
             time.sleep(max(0.0, CAPTURE_INTERVAL - (time.monotonic() - started)))
         return changed
 
-    def test_a_market_prompt_draws_nothing_over_the_review(self):
-        run = self.wallet
-        mark, shows = self.open_review("drawn", "sign")
-        run.wait_until_approvable()
-        run.wait_for_repaint(None)
-        before = run.image()
-        self.assertIsNone(run.answer(run.open_dialog("prompt")))
-        run.wait_for_repaint(None)
-        run.shot("review-after-market-prompt")
-        self.assertTrue(run.image().rgb == before.rgb, "the window changed while the market page prompted")
-        run.reject(mark, screen=None)
-        self.assertIn("error", run.outcome("drawn"))
-        run.wait_for_popover(shown=False)
-
-    def test_outside_the_popover_the_market_alert_shows_and_takes_the_users_key(self):
-        run = self.wallet
-        opened = run.open_dialog("alert")
-        wait_for_image(run.desktop, run.window, showing_a_market_dialog, "the market's alert")
-        self.assertFalse(run.arrived(opened), "the alert ended before the user answered")
-        run.user("key", "Return")
-        self.assertIsNone(run.answer(opened))
 
 class ChoosersOutsideThePopover(unittest.TestCase):
     """A run of its own: the dialogs it shows and ends leave the accessibility tree that later
