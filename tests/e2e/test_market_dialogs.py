@@ -155,14 +155,17 @@ class PhraseTypedWhileTheMarketPrompts(unittest.TestCase):
 
 
 class DialogReviews(TransactionTestCase):
-    """A class's run of the dialogs market page, with the desktop's browser recorded and its own
-    accessibility bus."""
+    """A class's run of the dialogs market page, with the desktop's browser recorded, and with an
+    accessibility bus of its own if `accessible` (one module reads the tree of one bus only: a
+    second reads unanswered or fails)."""
+    accessible = False
 
     @classmethod
     def setUpClass(cls):
         cls.wallet = cls.enterClassContext(DialogTransactionRun(cls.run_name))
         cls.browser = RecordingBrowser(cls.wallet.desktop)
-        start_accessibility_bus(cls.wallet.desktop)
+        if cls.accessible:
+            start_accessibility_bus(cls.wallet.desktop)
         cls.wallet.start()
         cls.chain = cls.wallet.chain
 
@@ -270,9 +273,9 @@ class ReviewWhileTheMarketOpensDialogs(DialogReviews):
         self.assertIsNone(run.answer(opened))
 
 class ValidationBubbleOverTheReview(DialogReviews):
-    """A run of its own: after the script dialogs of the tests above, the accessibility tree that
-    places the bubble's field can no longer be read."""
+    """The screen reader's places of the review's message and Reject place the bubble's field."""
     run_name = "market-dialogs-bubble"
+    accessible = True
 
     def place_of(self, text, role=None):
         """The middle, in the window, of the smallest element whose text holds `text` (in any case:
