@@ -167,8 +167,14 @@ class WalletRun:
 
     # The market page
 
-    def send(self, tag, method, params=()):
-        self.requests.queue.put({"tag": tag, "method": method, "params": list(params)})
+    def send(self, tag, method, params=(), then=None):
+        """Queues a request for the market page; the wallet market page sends `then`, another
+        (tag, method, params), the moment this one has its outcome."""
+        request = {"tag": tag, "method": method, "params": list(params)}
+        if then is not None:
+            next_tag, next_method, next_params = then
+            request["then"] = {"tag": next_tag, "method": next_method, "params": list(next_params)}
+        self.requests.queue.put(request)
 
     def outcome(self, tag, timeout=120):
         deadline = time.time() + timeout
