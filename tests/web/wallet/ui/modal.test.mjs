@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { mock, test } from 'node:test';
 
 import { APPROVAL_TIMEOUT_MS, HOME_TIMEOUT_MS, create_modal_runner } from '../../../../web/wallet/ui/modal.js';
+import { deferred } from '../support.mjs';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -18,12 +19,12 @@ function runner({ show = () => Promise.resolve(null), hide = () => Promise.resol
       return hide();
     },
   };
-  const { run_modal, hold_step, state } = create_modal_runner({
+  const { run_modal, hold_step, when_hidden, state } = create_modal_runner({
     window_calls,
     close_profile: () => steps.push('close profile'),
     clear_dialog: () => steps.push('clear dialog'),
   });
-  return { state, steps, run_modal, hold_step };
+  return { state, steps, run_modal, hold_step, when_hidden };
 }
 
 // Starts a dialog and notes how it ended.
@@ -122,20 +123,20 @@ test('a dialog that cannot be shown is cancelled with 4001', async () => {
   assert.equal(state.modal_open, false);
 });
 
-test('an answered dialog settles only once its hide has answered, failed or not', async () => {
+test('a dialog settles as it ends; when_hidden answers once its hide has, failed or not', async () => {
   for (const outcome of ['answered', 'failed']) {
-    let answer_hide;
-    const hidden = new Promise((resolve, reject) => {
-      answer_hide = () => (outcome === 'answered' ? resolve(null) : reject(cancelled));
-    });
-    const { state, run_modal } = runner({ hide: () => hidden });
+    const hide = deferred();
+    const { run_modal, when_hidden } = runner({ hide: () => hide.promise });
     const dialog = open(run_modal);
     dialog.resolve('approved');
-    await settle();
-    assert.equal(dialog.outcome, null, `${outcome}: settled while the answered dialog may still be drawn`);
-    assert.equal(state.modal_open, false, `${outcome}: a next dialog may open meanwhile`);
-    answer_hide();
+    let hidden = false;
+    when_hidden().then(() => (hidden = true));
     await settle();
     assert.deepEqual(dialog.outcome, { value: 'approved' }, outcome);
+    assert.equal(hidden, false, `${outcome}: hidden before the hide answered`);
+    if (outcome === 'answered') hide.resolve(null);
+    else hide.reject(cancelled);
+    await settle();
+    assert.equal(hidden, true, outcome);
   }
 });
