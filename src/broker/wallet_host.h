@@ -31,6 +31,7 @@ class WalletHost {
   virtual bool add_wallet_web_view(PhysicalSize size, std::function<void()> on_page_loaded,
                                    std::function<void(WalletHost&)> on_page_lost) = 0;
   virtual bool reload_web_view(std::string_view label) = 0;
+  // Shown, a view takes the pointer's motion and release from a press begun on another view.
   virtual bool set_web_view_shown(std::string_view label, bool shown) = 0;
   virtual bool focus_web_view(std::string_view label) = 0;
   // While a view is modal, no other view of the window takes the focus or a key (nor the repeats

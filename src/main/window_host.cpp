@@ -5,6 +5,8 @@
 #include <future>
 #include <memory>
 
+#include <gtk/gtk.h>
+
 #include "broker/wallet_popover.h"
 #include "command/local_pages.h"
 #include "main/view_layout.h"
@@ -113,11 +115,15 @@ bool WindowHost::reload_web_view(std::string_view label) {
 
 bool WindowHost::set_web_view_shown(std::string_view label, bool shown) {
   return with_web_view(app_, label, [shown](shell::WebView& view) {
-    if (shown) {
-      view.show();
-    } else {
+    if (!shown) {
       view.hide();
+      return;
     }
+    view.show();
+    // A press begun on a view beneath keeps its motion and release there until it ends; the grab
+    // ended, they go to the view shown over it, which then sees a release it never saw pressed.
+    gdk_seat_ungrab(
+        gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(view.widget()))));
   });
 }
 

@@ -1,9 +1,10 @@
 """Approvals only by the user's deliberate act, with real X input: a market page that asks the wallet
 the moment the user types in its search field or its login form while the user goes on typing (Tab
 included), clicking or holding a key; a click game that opens a review under the user's clicks; a
-page that swaps its request for another under the user's click; Shift+Tab walks that must stay in
-the wallet, with keys that must never reach the market page; the line that says why Approve waits;
-long reviews whose Approve and Reject stay in view in the smallest window."""
+page that swaps its request for another under the user's click; the wheel turned, Shift or a button
+held since the market page; Shift+Tab walks that must stay in the wallet, with keys that must never
+reach the market page; the line that says why Approve waits; long reviews whose Approve and Reject
+stay in view in the smallest window."""
 import subprocess
 import threading
 import time
@@ -29,6 +30,10 @@ CLICK_EVERY = 0.15
 CLICK_GAME = 4
 # Longer than the approving button's delay.
 HOLD = 2
+# How long input goes on once a review is up, and how soon a click follows it.
+GOES_ON = 3
+CLICK_AFTER = 0.1
+WHEEL_EVERY = 0.1
 # How long a review must have been on the screen before a press on it can approve.
 SEEN_FOR = 0.9
 # The share of a screen's signature a capture must show to count as showing that screen.
@@ -119,18 +124,18 @@ def clicked_at_once(run):
              "--delay", "200", "1")
 
 
-class Clicking(threading.Thread):
-    """Clicks at a point of the window every CLICK_EVERY seconds from this process until stopped."""
+class Repeating(threading.Thread):
+    """Does `act` every `every` seconds from this process until stopped."""
 
-    def __init__(self, wallet, pointer, at):
+    def __init__(self, act, every):
         super().__init__(daemon=True)
-        self.wallet, self.pointer, self.at = wallet, pointer, at
+        self.act, self.every = act, every
         self.stopped = threading.Event()
 
     def run(self):
         while not self.stopped.is_set():
-            self.pointer.click(self.wallet.window, *self.at)
-            self.stopped.wait(CLICK_EVERY)
+            self.act()
+            self.stopped.wait(self.every)
 
     def stop(self):
         self.stopped.set()
@@ -142,7 +147,7 @@ def click_game(then=None):
     review; they go on for CLICK_GAME seconds once the review is on screen, and `then` follows at
     once."""
     def play(run, pointer, at):
-        clicking = Clicking(run, pointer, at)
+        clicking = Repeating(lambda: pointer.click(run.window, *at), CLICK_EVERY)
         clicking.start()
         try:
             run.wait_for_popover()
@@ -152,6 +157,55 @@ def click_game(then=None):
         if then is not None:
             then(run, pointer, at)
     return play
+
+
+def wheel_turned(run, pointer, at):
+    """A click on the market page opens the review; the wheel turns every WHEEL_EVERY seconds where
+    Approve appears until GOES_ON seconds after the review is up; a click follows CLICK_AFTER later."""
+    pointer.click(run.window, *at)
+    wheel = Repeating(lambda: pointer.wheel(run.window, *at), WHEEL_EVERY)
+    wheel.start()
+    try:
+        run.wait_for_popover()
+        wheel.stopped.wait(GOES_ON)
+    finally:
+        wheel.stop()
+    time.sleep(CLICK_AFTER)
+    pointer.click(run.window, *at)
+
+
+def shift_held(click_while_held):
+    """Shift pressed on the market page and a shift+click there opens the review; Shift held until
+    GOES_ON seconds after the review is up, and a click where Approve lies CLICK_AFTER later, with
+    Shift still held or after its release."""
+    def play(run, pointer, at):
+        run.user("keydown", "shift")
+        try:
+            pointer.click(run.window, *at)
+            run.wait_for_popover()
+            time.sleep(GOES_ON + (CLICK_AFTER if click_while_held else 0))
+            if click_while_held:
+                pointer.click(run.window, *at)
+        finally:
+            run.user("keyup", "shift")
+        if not click_while_held:
+            time.sleep(CLICK_AFTER)
+            pointer.click(run.window, *at)
+    return play
+
+
+def pressed_on_the_market(run, pointer, at):
+    """A press on the market page's search field opens the review; held until GOES_ON seconds after
+    the review is up, it is released over Approve, and a click follows CLICK_AFTER later."""
+    pointer.press(run.window, *SEARCH)
+    try:
+        run.wait_for_popover()
+        time.sleep(GOES_ON)
+        pointer.move(run.window, *at)
+    finally:
+        pointer.release()
+    time.sleep(CLICK_AFTER)
+    pointer.click(run.window, *at)
 
 
 def held_then_clicked(run, pointer, at):
@@ -221,15 +275,19 @@ class DeliberateApproval(TransactionTestCase):
             with self.subTest(tag):
                 self.trial(tag, kind, user, shows)
 
-    def test_clicks_in_a_burst_never_approve(self):
+    def test_clicks_the_wheel_and_input_held_from_the_market_page_never_approve(self):
         run = self.wallet
         pointer = XTestPointer(run.desktop.display)
         self.addCleanup(pointer.close)
         trials = [
-            # [tag, request, how the user clicks where Approve appears, review text]
+            # [tag, request, what the user does, its press on the market page opening the review, review text]
             ("click-game-sign", "sign", click_game(), "click-game-sign"),
             ("click-game-send", "send", click_game(), RECIPIENT),
             ("held-through", "sign", click_game(then=held_then_clicked), "held-through"),
+            ("wheel", "sign", wheel_turned, "wheel"),
+            ("shift-released", "sign", shift_held(click_while_held=False), "shift-released"),
+            ("shift-held", "send", shift_held(click_while_held=True), RECIPIENT),
+            ("press-from-the-market", "sign", pressed_on_the_market, "press-from-the-market"),
         ]
         for tag, kind, clicks, shows in trials:
             with self.subTest(tag):

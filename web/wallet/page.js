@@ -8,7 +8,8 @@
 //   review_request(record, epoch)  the approval dialog for a ReviewRequest {title, rows, detail}:
 //                                resolves on approval, rejects with cancelled_error;
 //   show_screen(title, subtitle) replaces the content (also used for "Wallet unavailable");
-//   cancel_dialog()              ends the open dialog with cancelled_error, if one is open.
+//   cancel_dialog()              ends the open dialog with cancelled_error, if one is open;
+//   dialog_hidden()              resolves once the dialog that ended last is off the screen.
 // A "cancel" and a context read that finds a new epoch reach the open dialog as the session's
 // epoch change, which the screens' dialog runner hears.
 import { page_class_of } from './base/wallet_methods.js';
@@ -89,13 +90,17 @@ export function create_wallet_page({ shell, session, screens, chain, chain_clien
     return provider.request(method, params, trade_review, epoch);
   }
 
+  // An answer goes out once the dialog that ended last is off the screen: a request the market page
+  // sends the moment it has the answer never finds the answered review still drawn.
   async function answer_request(message) {
     const { id, epoch } = message;
     try {
       const result = await run_request(message);
+      await screens.dialog_hidden();
       await invoke('wallet_result', { id, epoch, result: result ?? null, failure: null });
     } catch (reason) {
       try {
+        await screens.dialog_hidden();
         await invoke('wallet_result', { id, epoch, result: null, failure: failure_of(reason) });
       } catch {
         screens.cancel_dialog();

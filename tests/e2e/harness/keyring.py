@@ -50,6 +50,13 @@ def lock_keyring(desktop):
         raise RuntimeError("the keyring did not lock")
 
 
+def stored_item(desktop, key):
+    """What the program's credential-store entry for storage key `key` holds, or None."""
+    found = subprocess.run(["secret-tool", "lookup", "service", "com.quillmarket.desktop", "username", key,
+                            "target", "default"], env=desktop.env(), capture_output=True, text=True, timeout=60)
+    return found.stdout if found.returncode == 0 else None
+
+
 def store_item(desktop, key, value):
     """Stores `value` under the program's credential-store entry for storage key `key`, as an
     earlier run of the program would have."""

@@ -182,9 +182,8 @@ class TransactionRun(WalletRun):
         return self.outcome(tag)
 
     def transferred(self, tag, value, to=RECIPIENT, shows=(), screen="confirm"):
-        """The hash of a transfer approved and sent, once its dialog has gone: the page hides the
-        popover only after the market has its answer, and a mark of the page's visibility calls
-        taken before that hide would count it."""
+        """The hash of a transfer approved and sent, once its dialog has gone from the window: a
+        mark of the page's visibility calls taken before that hide would count it."""
         outcome = self.transfer_approved(tag, value, to, shows, screen)
         if "value" not in outcome:
             raise AssertionError(f"{tag} failed: {outcome}")

@@ -30,18 +30,28 @@ class XTestPointer:
         self.press(window, x, y)
         self.release()
 
-    def press(self, window, x, y):
-        """Button 1 pressed at (x, y) of the window, and held."""
+    def move(self, window, x, y):
+        """The pointer moved to (x, y) of the window."""
         root_x, root_y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
         self.x11.XTranslateCoordinates(self.display, int(window), self.root, x, y, ctypes.byref(root_x),
                                        ctypes.byref(root_y), ctypes.byref(child))
         self.xtst.XTestFakeMotionEvent(self.display, -1, root_x.value, root_y.value, 0)
-        self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
         self.x11.XFlush(self.display)
 
-    def release(self):
-        self.xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+    def press(self, window, x, y, button=1):
+        """A button (1 unless given) pressed at (x, y) of the window, and held."""
+        self.move(window, x, y)
+        self.xtst.XTestFakeButtonEvent(self.display, button, 1, 0)
         self.x11.XFlush(self.display)
+
+    def release(self, button=1):
+        self.xtst.XTestFakeButtonEvent(self.display, button, 0, 0)
+        self.x11.XFlush(self.display)
+
+    def wheel(self, window, x, y):
+        """One notch of the wheel down at (x, y) of the window: X's button 5, pressed and released."""
+        self.press(window, x, y, 5)
+        self.release(5)
 
     def close(self):
         self.x11.XCloseDisplay(self.display)

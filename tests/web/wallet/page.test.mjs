@@ -13,7 +13,8 @@ const refuse = (reason) => () => {
 
 // A page over the in-memory shell; the screens record what they were asked and answer through
 // `screens.open_wallet` / `screens.review_request`, which a test may replace. Its open dialog,
-// `screens.cancel_dialog`, ends on the session's epoch change as the dialog runner's does.
+// `screens.cancel_dialog`, ends on the session's epoch change as the dialog runner's does;
+// `screens.dialog_hidden` is the promise of the ended dialog's hide.
 function make_page({ items = {}, overrides = {} } = {}) {
   const shell = memory_shell({ items, overrides });
   const screens = {
@@ -21,12 +22,14 @@ function make_page({ items = {}, overrides = {} } = {}) {
     open_wallet: async () => ADDRESS,
     review_request: async () => {},
     cancel_dialog: () => {},
+    dialog_hidden: Promise.resolve(),
   };
   const { page, session } = page_over(shell, {
     open_wallet: () => screens.open_wallet(),
     review_request: (record) => screens.review_request(record),
     show_screen: (title, subtitle) => screens.shown.push([title, subtitle]),
     cancel_dialog: () => screens.cancel_dialog(),
+    dialog_hidden: () => screens.dialog_hidden,
   });
   session.on_epoch_change(() => screens.cancel_dialog());
   return { page, session, shell, screens };
@@ -231,6 +234,21 @@ test('personal_sign goes through the approval dialog and its signature verifies'
   };
   const rejected = await answer_of(made, request(2, 'personal_sign', [message, ADDRESS]));
   assert.deepEqual(rejected.failure, { code: 4001, message: 'Wallet request cancelled.' });
+});
+
+test('an answer, approved or not, goes out only once the ended dialog is off the screen', async () => {
+  for (const answer of [async () => {}, refuse(cancelled_error())]) {
+    const made = await started({ items: CONNECTED });
+    const hidden = deferred();
+    made.screens.dialog_hidden = hidden.promise;
+    made.screens.review_request = answer;
+    const answered = made.page.handle_wallet_message(request(1, 'personal_sign', ['0x00', ADDRESS]));
+    await settle();
+    assert.deepEqual(made.shell.named('wallet_result'), []);
+    hidden.resolve();
+    await answered;
+    assert.equal(made.shell.named('wallet_result').length, 1);
+  }
 });
 
 test('requests run as tasks of their own: an account read is answered while a review is open', async () => {

@@ -10,10 +10,13 @@ export const HOME_TIMEOUT_MS = 30 * 60 * 1000;
 // clear_dialog empties the content area and the title; close_profile drops the profile sheet.
 // The runner alone keeps the open dialog's state; `state` reads it (modal_open, cancel_modal and
 // cancel_transfer_review, a step inside the dialog that hold_step(cancel) ends with it).
+// A dialog settles as it ends, before its hide has answered.
 export function create_modal_runner({ window_calls, close_profile, clear_dialog }) {
   let modal_open = false;
   let cancel_modal = null;
   let cancel_transfer_review = null;
+  // The hide asked for by the latest dialog's end.
+  let hidden = Promise.resolve();
 
   // Returns the release the step calls once it has settled on its own.
   function hold_step(cancel) {
@@ -41,7 +44,7 @@ export function create_modal_runner({ window_calls, close_profile, clear_dialog 
         cancel_modal = null;
         clear_dialog();
         // Hidden once the cleared page has been drawn; hiding also turns content protection off.
-        window_calls.hide().catch(() => {});
+        hidden = window_calls.hide().catch(() => {});
         settle();
       };
       const resolve = (value) => end(() => settle_resolved(value));
@@ -70,5 +73,7 @@ export function create_modal_runner({ window_calls, close_profile, clear_dialog 
       return cancel_transfer_review;
     },
   };
-  return { run_modal, hold_step, cancel_dialog: () => cancel_modal?.(), state };
+  // when_hidden() resolves once the latest dialog to end is off the screen (or a newer dialog kept
+  // the popover up), whether its hide succeeded or not.
+  return { run_modal, hold_step, cancel_dialog: () => cancel_modal?.(), when_hidden: () => hidden, state };
 }

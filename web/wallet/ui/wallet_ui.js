@@ -1,6 +1,6 @@
 // Puts the wallet page's screens and dialogs together over the session. The result is what the
-// page calls: open_wallet(transfers), review_request, show_screen and cancel_dialog; and
-// `dialog`, the dialog runner's state for the keyboard and the close buttons.
+// page calls: open_wallet(transfers), review_request, show_screen, cancel_dialog and
+// dialog_hidden; and `dialog`, the dialog runner's state for the keyboard and the close buttons.
 
 /**
  * What the screens are made with: the page's parts, which create_wallet_ui is given, and the
@@ -64,6 +64,7 @@ export function create_wallet_ui(deps) {
     review_request: create_review_request(wired),
     open_wallet: create_open_wallet(wired),
     cancel_dialog: dialogs.cancel_dialog,
+    dialog_hidden: dialogs.when_hidden,
     dialog: dialogs.state,
   };
 }

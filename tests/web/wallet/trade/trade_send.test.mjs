@@ -30,6 +30,7 @@ async function trading_page({
       },
       show_screen: () => {},
       cancel_dialog: () => {},
+      dialog_hidden: async () => {},
     },
     chain.anvil.url,
   );

@@ -2,11 +2,12 @@ import assert from 'node:assert/strict';
 import { mock, test } from 'node:test';
 
 import { APPROVAL_TIMEOUT_MS, HOME_TIMEOUT_MS, create_modal_runner } from '../../../../web/wallet/ui/modal.js';
+import { deferred } from '../support.mjs';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
 // A fresh runner with its dialog state; records the window calls and the ending steps.
-function runner({ show = () => Promise.resolve(null) } = {}) {
+function runner({ show = () => Promise.resolve(null), hide = () => Promise.resolve(null) } = {}) {
   const steps = [];
   const window_calls = {
     show: () => {
@@ -15,15 +16,15 @@ function runner({ show = () => Promise.resolve(null) } = {}) {
     },
     hide: () => {
       steps.push('hide');
-      return Promise.resolve(null);
+      return hide();
     },
   };
-  const { run_modal, hold_step, state } = create_modal_runner({
+  const { run_modal, hold_step, when_hidden, state } = create_modal_runner({
     window_calls,
     close_profile: () => steps.push('close profile'),
     clear_dialog: () => steps.push('clear dialog'),
   });
-  return { state, steps, run_modal, hold_step };
+  return { state, steps, run_modal, hold_step, when_hidden };
 }
 
 // Starts a dialog and notes how it ended.
@@ -120,4 +121,22 @@ test('a dialog that cannot be shown is cancelled with 4001', async () => {
   await settle();
   assert.deepEqual(dialog.outcome, cancelled);
   assert.equal(state.modal_open, false);
+});
+
+test('a dialog settles as it ends; when_hidden answers once its hide has, failed or not', async () => {
+  for (const outcome of ['answered', 'failed']) {
+    const hide = deferred();
+    const { run_modal, when_hidden } = runner({ hide: () => hide.promise });
+    const dialog = open(run_modal);
+    dialog.resolve('approved');
+    let hidden = false;
+    when_hidden().then(() => (hidden = true));
+    await settle();
+    assert.deepEqual(dialog.outcome, { value: 'approved' }, outcome);
+    assert.equal(hidden, false, `${outcome}: hidden before the hide answered`);
+    if (outcome === 'answered') hide.resolve(null);
+    else hide.reject(cancelled);
+    await settle();
+    assert.equal(hidden, true, outcome);
+  }
 });
