@@ -272,8 +272,10 @@ class ReviewWhileTheMarketOpensDialogs(DialogReviews):
         run.user("key", "Return")
         self.assertIsNone(run.answer(opened))
 
-class ValidationBubbleOverTheReview(DialogReviews):
-    """The screen reader's places of the review's message and Reject place the bubble's field."""
+class BubbleOverTheReview(DialogReviews):
+    """The screen reader's places of the review's message and Reject place the bubble's field. The
+    module's first class (by name): an accessibility bus started after another run's program has
+    ended goes unanswered."""
     run_name = "market-dialogs-bubble"
     accessible = True
 
