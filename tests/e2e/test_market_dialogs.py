@@ -4,127 +4,21 @@ real X input: its alert, confirm and prompt, opened while the user types a recov
 key typed at the wallet reaches the market page, not even the key-up of the Return that ends a
 dialog. Its file and colour choosers, print dialog and new windows, opened in the click's handler
 that sends the request or while the review stands, never come up and never reach the desktop's
-browser; its form-validation bubble never draws over the review nor takes a click. Outside the
-popover the market's own alert and choosers still show and take the user's key."""
-import time
+browser (its form-validation bubble: test_market_bubble). Outside the popover the market's own alert
+and choosers still show and take the user's key."""
 import unittest
 
-from tests.e2e.harness.accessibility import screen_elements, start_accessibility_bus
-from tests.e2e.harness.browser import RecordingBrowser
-from tests.e2e.harness.fixtures import fixture
-from tests.e2e.harness.frame_watch import CAPTURE_INTERVAL, FrameWatch
-from tests.e2e.harness.pixels import near, wait_for_image
-from tests.e2e.harness.window_bounds import window_geometry
-from tests.e2e.harness.transactions import ACCOUNT, RECIPIENT, TransactionRun, TransactionTestCase, transfer
+from tests.e2e.harness.dialog_market import FIELD, MARKER, DialogReviews, DialogTransactionRun, DialogWalletRun
+from tests.e2e.harness.pixels import wait_for_image
+from tests.e2e.harness.transactions import ACCOUNT
 from tests.e2e.harness.wallet import MARKET_GREEN, PHRASE, PHRASE_ADDRESS, WalletRun
 
-ETHER = 10 ** 18
-# Inside the market page's field.
-FIELD = (120, 40)
 # A typist's pace, a key every 120 ms.
 TYPING = ["--delay", "120"]
 # The market's dialogs answered as dismissed.
 DISMISSED = {"alert": None, "confirm": False, "prompt": None}
-# A key the market page should hear once the popover is gone: everything it heard before it is
-# what it heard while the wallet had the keyboard.
-MARKER = "z"
-
-
-# How long the market's bubble is watched for, and how far around its field it would be drawn.
-BUBBLE_WATCH = 4
-BUBBLE_REACH = (160, 120)
 # The address of the market page's new windows.
 OPENED_BY_THE_MARKET = "https://example.org/opened-by-the-market"
-
-
-def message(text):
-    return "0x" + text.encode().hex()
-
-
-class DialogMarket:
-    """The market page of fixtures/dialogs, which opens its own dialogs and hears every key."""
-
-    def use_dialog_market(self):
-        self.market_page = fixture("dialogs", "market.html")
-        self.queued = 0
-        self.heard_before = 0
-
-    def ask_page(self, item):
-        self.queued += 1
-        tag = f"page#{self.queued}"
-        self.requests.queue.put({"tag": tag, **item})
-        return tag
-
-    def open_dialog(self, dialog, after_ms=0):
-        """The market page opens `dialog` after the delay; gives the tag its answer comes under."""
-        return self.ask_page({"dialog": dialog, "after_ms": after_ms})
-
-    def answer(self, tag):
-        return WalletRun.outcome(self, tag)["answer"]
-
-    def field(self):
-        return WalletRun.outcome(self, self.ask_page({"field": True}))["field"]
-
-    def heard_since_last_marker(self):
-        """The key events the market page heard since the last call, up to a marker key typed into
-        its field now: key events reach the page in the order X delivered them, so once it has
-        heard the marker's key-up it has had every key before it."""
-        self.click_at(*FIELD)
-        self.desktop.xdotool("type", MARKER)
-        heard = []
-
-        def marker_heard():
-            heard[:] = WalletRun.outcome(self, self.ask_page({"heard": True}))["heard"]
-            return {"type": "keyup", "key": MARKER} in heard[self.heard_before:]
-        try:
-            self.desktop.wait_until(marker_heard, "the market page hearing the marker key")
-        except AssertionError as failure:
-            raise AssertionError(f"{failure}; it heard {heard[self.heard_before:]}") from None
-        since = heard[self.heard_before:]
-        self.heard_before = len(heard)
-        return since[:since.index({"type": "keydown", "key": MARKER})]
-
-    def approve_holding_return(self, outcome_tag):
-        """Return pressed on the focused approving button, and let go only once the popover has gone
-        and the market page has the focus again: its key-up then comes to the market view."""
-        self.user("keydown", "Return")
-        outcome = self.outcome(outcome_tag)
-        self.wait_for_popover(shown=False)
-        WalletRun.outcome(self, self.ask_page({"focused": True}))
-        self.user("keyup", "Return")
-        return outcome
-
-    def user(self, *actions):
-        """Real X input in one xdotool run, timed as a user's."""
-        self.desktop.xdotool(*actions)
-
-    def arm(self, opener, during, then):
-        """Has the page open `opener` and send `then` in its handler of the user's next click."""
-        armed = self.ask_page({"armed": {"opener": opener, "during": during, "then": then}})
-        WalletRun.outcome(self, armed)
-        return armed
-
-    def shown_windows(self):
-        """Every named window the display shows (mapped and viewable)."""
-        try:
-            return set(self.desktop.xdotool("search", "--onlyvisible", "--name", ".").split())
-        except AssertionError:
-            return set()
-
-    def focused_window(self):
-        return self.desktop.xdotool("getwindowfocus")
-
-
-class DialogWalletRun(DialogMarket, WalletRun):
-    def __init__(self, name):
-        super().__init__(name)
-        self.use_dialog_market()
-
-
-class DialogTransactionRun(DialogMarket, TransactionRun):
-    def __init__(self, name):
-        super().__init__(name)
-        self.use_dialog_market()
 
 
 def showing_a_market_dialog(image):
@@ -152,44 +46,6 @@ class PhraseTypedWhileTheMarketPrompts(unittest.TestCase):
             self.assertEqual(run.heard_since_last_marker(), [])
             self.assertEqual(run.field().strip(MARKER), "")
             run.stop()
-
-
-class DialogReviews(TransactionTestCase):
-    """A class's run of the dialogs market page, with the desktop's browser recorded, and with an
-    accessibility bus of its own if `accessible` (one module reads the tree of one bus only: a
-    second reads unanswered or fails)."""
-    accessible = False
-
-    @classmethod
-    def setUpClass(cls):
-        cls.wallet = cls.enterClassContext(DialogTransactionRun(cls.run_name))
-        cls.browser = RecordingBrowser(cls.wallet.desktop)
-        if cls.accessible:
-            start_accessibility_bus(cls.wallet.desktop)
-        cls.wallet.start()
-        cls.chain = cls.wallet.chain
-
-    def request_for(self, kind, text):
-        if kind == "sign":
-            return "personal_sign", [message(text), ACCOUNT], text
-        return "eth_sendTransaction", transfer(ETHER), RECIPIENT
-
-    def open_review(self, tag, kind):
-        run = self.wallet
-        method, params, shows = self.request_for(kind, tag)
-        mark = run.visibility_calls()
-        run.send(tag, method, params)
-        run.wait_for_dialog(mark)
-        return mark, shows
-
-    def approve_with_return(self, tag, kind):
-        """Tab to "Approve" once it is enabled, then Return, whose key-up comes after the popover
-        has gone."""
-        run = self.wallet
-        run.press_when_approvable("Tab")
-        outcome = run.approve_holding_return(tag)
-        self.assertIn("value", outcome, tag)
-        self.assert_went_through(tag, kind, message(tag), outcome["value"])
 
 
 class ReviewWhileTheMarketOpensDialogs(DialogReviews):
@@ -272,68 +128,8 @@ class ReviewWhileTheMarketOpensDialogs(DialogReviews):
         run.user("key", "Return")
         self.assertIsNone(run.answer(opened))
 
-class BubbleOverTheReview(DialogReviews):
-    """The screen reader's places of the review's message and Reject place the bubble's field. The
-    module's first class (by name): an accessibility bus started after another run's program has
-    ended goes unanswered."""
-    run_name = "market-dialogs-bubble"
-    accessible = True
-
-    def place_of(self, text, role=None):
-        """The middle, in the window, of the smallest element whose text holds `text` (in any case:
-        the wallet's style sets some labels in capitals), of that role if given."""
-        left, top, _, _ = window_geometry(self.wallet.desktop, self.wallet.window)
-        found = [(width * height, x - left + width // 2, y - top + height // 2)
-                 for shown, shown_role, x, y, width, height in screen_elements(self.wallet.desktop)
-                 if text.upper() in shown.upper() and role in (None, shown_role) and width > 0]
-        if not found:
-            raise AssertionError(f"no {role or 'element'} reading {text}")
-        return min(found)[1:]
-
-    def test_the_market_validation_bubble_draws_nothing_over_the_review_nor_takes_a_click(self):
-        run = self.wallet
-        for tag, under in [("bubble-over-message", "message"), ("bubble-over-reject", "reject")]:
-            with self.subTest(tag):
-                mark, _ = self.open_review(tag, "sign")
-                run.wait_until_approvable()
-                run.wait_for_repaint(None)
-                reject = self.place_of("Reject", "push button")
-                x, y = self.place_of(tag) if under == "message" else reject
-                watch = FrameWatch(run.desktop, run.window)
-                try:
-                    review = watch.capture()
-                    WalletRun.outcome(run, run.ask_page({"bubble": {"x": x - 100, "y": y - 15}}))
-                    changed = self.frames_changed_near(watch, review, (x, y))
-                finally:
-                    watch.close()
-                run.click_at(*reject)
-                outcome = run.outcome(tag)
-                WalletRun.outcome(run, run.ask_page({"bubble": None}))
-                self.assertEqual(changed, [], tag)
-                self.assertEqual(outcome.get("error", {}).get("code"), 4001, tag)
-                run.wait_for_popover(shown=False)
-
-    @staticmethod
-    def frames_changed_near(watch, review, place):
-        """Captures every 20 ms for the bubble's watch; gives those that differ from the review's
-        own frame anywhere the bubble of a field at `place` could be drawn."""
-        reach_x, reach_y = BUBBLE_REACH
-        points = [(x, y) for x, y in review.points()
-                  if abs(x - place[0]) <= reach_x and abs(y - place[1]) <= reach_y]
-        changed = []
-        until = time.monotonic() + BUBBLE_WATCH
-        while time.monotonic() < until:
-            started = time.monotonic()
-            frame = watch.grabber.grab(review.step)
-            if any(not near(frame.pixel(x, y), review.pixel(x, y), 24) for x, y in points):
-                changed.append(round(frame.at, 2))
-            time.sleep(max(0.0, CAPTURE_INTERVAL - (time.monotonic() - started)))
-        return changed
-
-
 class ChoosersOutsideThePopover(unittest.TestCase):
-    """A run of its own: the dialogs it shows and ends leave the accessibility tree that later
-    tests read unreadable."""
+    """A run of its own: the dialogs it shows and ends are the market's own, outside any review."""
 
     @classmethod
     def setUpClass(cls):
