@@ -142,18 +142,23 @@ class Repeating(threading.Thread):
         self.join()
 
 
+def repeated_over_the_review(run, act, every, seconds):
+    """Does `act` every `every` seconds until `seconds` after the review is up."""
+    repeating = Repeating(act, every)
+    repeating.start()
+    try:
+        run.wait_for_popover()
+        repeating.stopped.wait(seconds)
+    finally:
+        repeating.stop()
+
+
 def click_game(then=None):
     """Clicks over where Approve appears: the first reaches the market page, which opens the
     review; they go on for CLICK_GAME seconds once the review is on screen, and `then` follows at
     once."""
     def play(run, pointer, at):
-        clicking = Repeating(lambda: pointer.click(run.window, *at), CLICK_EVERY)
-        clicking.start()
-        try:
-            run.wait_for_popover()
-            clicking.stopped.wait(CLICK_GAME)
-        finally:
-            clicking.stop()
+        repeated_over_the_review(run, lambda: pointer.click(run.window, *at), CLICK_EVERY, CLICK_GAME)
         if then is not None:
             then(run, pointer, at)
     return play
@@ -163,13 +168,7 @@ def wheel_turned(run, pointer, at):
     """A click on the market page opens the review; the wheel turns every WHEEL_EVERY seconds where
     Approve appears until GOES_ON seconds after the review is up; a click follows CLICK_AFTER later."""
     pointer.click(run.window, *at)
-    wheel = Repeating(lambda: pointer.wheel(run.window, *at), WHEEL_EVERY)
-    wheel.start()
-    try:
-        run.wait_for_popover()
-        wheel.stopped.wait(GOES_ON)
-    finally:
-        wheel.stop()
+    repeated_over_the_review(run, lambda: pointer.wheel(run.window, *at), WHEEL_EVERY, GOES_ON)
     time.sleep(CLICK_AFTER)
     pointer.click(run.window, *at)
 
