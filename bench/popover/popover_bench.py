@@ -13,16 +13,12 @@ import time
 from tests.e2e.harness.cpu_load import CpuLoad
 from tests.e2e.harness.frame_watch import FrameWatch, accent_signature, share_shown
 from tests.e2e.harness.pixels import near
-from tests.e2e.harness.transactions import ACCOUNT, TransactionRun
+from tests.e2e.harness.transactions import ACCOUNT, TransactionRun, message
 from tests.e2e.harness.xtest import XTestPointer
 
 SHOWS = 0.5
 ROW_MARGIN = 30
 GRID = 16
-
-
-def message(text):
-    return "0x" + text.encode().hex()
 
 
 def one_round(run, watch, pointer, approve_at, market_ink, button_ink, tag):

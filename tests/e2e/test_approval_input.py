@@ -5,26 +5,19 @@ page that swaps its request for another under the user's click; the wheel turned
 held since the market page; Shift+Tab walks that must stay in the wallet, with keys that must never
 reach the market page; the line that says why Approve waits; long reviews whose Approve and Reject
 stay in view in the smallest window."""
-import subprocess
 import threading
 import time
 import unittest
 
 from tests.e2e.harness.accessibility import screen_elements, screen_lines, start_accessibility_bus
+from tests.e2e.harness.approval_market import SEARCH, TYPING, ApprovalRun, filled_in_login_form, typed
 from tests.e2e.harness.cpu_load import CpuLoad, ahead_of_load
 from tests.e2e.harness.frame_watch import FrameWatch, accent_signature, share_shown, signature
 from tests.e2e.harness.window_bounds import SMALLEST_WINDOW, assert_buttons_whole, resize_window, window_geometry
-from tests.e2e.harness.fixtures import fixture
-from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, RECIPIENT, TransactionRun, TransactionTestCase, transfer
-from tests.e2e.harness.wallet import WalletRun
+from tests.e2e.harness.transactions import ACCOUNT, CANCELLED, RECIPIENT, TransactionTestCase, message, transfer
 from tests.e2e.harness.xtest import XTestPointer
 
 ETHER = 10 ** 18
-# Inside the market page's search field, and the login form's email field.
-SEARCH = (120, 40)
-EMAIL = (120, 100)
-# A typist's pace, a key every 120 ms.
-TYPING = ["--delay", "120"]
 # A click game's pace, and how long it goes on over the review.
 CLICK_EVERY = 0.15
 CLICK_GAME = 4
@@ -43,60 +36,6 @@ ROW_MARGIN = 30
 WAITING = "“Approve” is available once you stop typing or clicking for a moment."
 
 
-def message(text):
-    return "0x" + text.encode().hex()
-
-
-class ApprovalRun(TransactionRun):
-    """A TransactionRun whose market page asks the wallet on the user's key press."""
-
-    def __init__(self, name):
-        super().__init__(name)
-        self.market_page = fixture("approval", "market.html")
-
-    def _tag(self, tag):
-        self.sends += 1
-        self.tags[tag] = f"{tag}#{self.sends}"
-        return self.tags[tag]
-
-    def send_on_key(self, tag, method, params):
-        """The market page sends this request on the next key-down in one of its fields; the search
-        field then has the focus."""
-        self._queue_armed(tag, method, params, "on_key")
-        self.click_at(*SEARCH)
-
-    def send_on_press(self, tag, method, params):
-        """The market page sends this request on the next pointer press anywhere on it."""
-        self._queue_armed(tag, method, params, "on_press")
-
-    def _queue_armed(self, tag, method, params, trigger):
-        queued = self._tag(tag)
-        self.requests.queue.put({"tag": queued, "method": method, "params": list(params), trigger: True})
-        WalletRun.outcome(self, f"{queued}:armed")
-
-    def swap_in(self, tag, method, params):
-        """The market page withdraws its open requests with a route change and sends this one at once."""
-        self.requests.queue.put({"tag": self._tag(tag), "method": method, "params": list(params), "swap": True})
-
-    def market_keys(self):
-        """Every key-down the market page has heard."""
-        tag = self._tag("keys")
-        self.requests.queue.put({"tag": tag, "keys": True})
-        return WalletRun.outcome(self, tag)["keys"]
-
-    def user(self, *actions):
-        """Real X input in one xdotool run, timed as a user's (its `sleep`s are the user's pauses)."""
-        self.desktop.xdotool(*actions)
-
-    def key_repeat(self, on):
-        args = ["r", "rate", "300", "30"] if on else ["r", "off"]
-        subprocess.run(["xset", *args], env=self.desktop.env(), check=True, timeout=30)
-
-
-def typed(*actions):
-    return lambda run: run.user(*actions)
-
-
 def held(key, seconds):
     def hold(run):
         run.key_repeat(True)
@@ -105,14 +44,6 @@ def held(key, seconds):
         finally:
             run.key_repeat(False)
     return hold
-
-
-def filled_in_login_form(run):
-    """The login form filled in at a typist's pace: the email (its first key sends the request),
-    Tab, the password, Return; the Tab comes long after the review could first have been approved."""
-    run.click_at(*EMAIL)
-    run.user("type", *TYPING, "alice.smith@example.com", "key", *TYPING, "Tab", "type", *TYPING, "hunter2 pass",
-             "key", "Return")
 
 
 def clicked_at_once(run):

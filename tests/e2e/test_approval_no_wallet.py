@@ -6,7 +6,7 @@ import unittest
 from tests.e2e.harness.accessibility import screen_lines, start_accessibility_bus
 from tests.e2e.harness.keyring import stored_item
 from tests.e2e.harness.wallet import CANCELLED, VAULT_KEY
-from tests.e2e.test_approval_input import TYPING, ApprovalRun, filled_in_login_form, typed
+from tests.e2e.harness.approval_market import TYPING, ApprovalRun, filled_in_login_form, typed
 
 
 class NoWalletRun(ApprovalRun):

@@ -5,10 +5,9 @@ time its answer goes out."""
 import unittest
 
 from tests.e2e.harness.frame_watch import FrameWatch, accent_signature, approvable, share_shown, signature
-from tests.e2e.harness.transactions import RECIPIENT
+from tests.e2e.harness.transactions import RECIPIENT, message
 from tests.e2e.harness.wallet import WalletRun
 from tests.e2e.harness.xtest import XTestPointer
-from tests.e2e.test_approval_input import message
 
 # A capture showing this share of an earlier dialog's own ink shows that dialog.
 SHOWS_EARLIER = 0.5

@@ -3,7 +3,7 @@ the runs and the review test case built on it."""
 from .browser import RecordingBrowser
 from .accessibility import start_accessibility_bus
 from .fixtures import fixture
-from .transactions import ACCOUNT, RECIPIENT, TransactionRun, TransactionTestCase, transfer
+from .transactions import ACCOUNT, RECIPIENT, TransactionRun, TransactionTestCase, message, transfer
 from .wallet import WalletRun
 
 ETHER = 10 ** 18
@@ -12,10 +12,6 @@ FIELD = (120, 40)
 # A key the market page should hear once the popover is gone: everything it heard before it is
 # what it heard while the wallet had the keyboard.
 MARKER = "z"
-
-
-def message(text):
-    return "0x" + text.encode().hex()
 
 
 class DialogMarket:

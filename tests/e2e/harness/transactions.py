@@ -27,6 +27,11 @@ def unresolved(transaction_hash):
                                        "network before retrying. Do not submit a replacement until this hash is reconciled."}
 
 
+def message(text):
+    """personal_sign's hex form of a text."""
+    return "0x" + text.encode().hex()
+
+
 def transfer(value, to=RECIPIENT):
     """eth_sendTransaction's parameters for a plain transfer of `value` wei."""
     return [{"from": ACCOUNT, "to": to, "value": hex(value)}]
