@@ -25,6 +25,10 @@ class KeysForTheMarketCreateNoWallet(unittest.TestCase):
     def screen(self):
         return [line.upper() for line in screen_lines(self.run.desktop)]
 
+    def backup_armed(self):
+        lines = self.screen()
+        return "YOUR BACKUP" in lines and not any("IS AVAILABLE ONCE YOU STOP" in line for line in lines)
+
     def test_typing_never_creates_a_wallet_and_a_deliberate_click_does(self):
         run = self.run
         trials = [
@@ -52,7 +56,9 @@ class KeysForTheMarketCreateNoWallet(unittest.TestCase):
         run.send("deliberate", "eth_requestAccounts")
         run.wait_for_dialog(mark)
         run.click_at(*run.wait_until_approvable())  # "Create wallet"
-        run.desktop.wait_until(lambda: "YOUR BACKUP" in self.screen(), "the new wallet's backup")
+        # Armed only once the window has shown it: until then the window may still show "Create
+        # wallet" in its accent colour.
+        run.desktop.wait_until(self.backup_armed, "the new wallet's backup, ready to connect")
         self.assertIsNotNone(stored_item(run.desktop, VAULT_KEY))
         run.press_when_approvable("Tab", "Return")  # "I saved my backup"
         self.assertEqual(len(run.value("deliberate")), 1)
