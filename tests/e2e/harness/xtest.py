@@ -32,11 +32,22 @@ class XTestPointer:
 
     def press(self, window, x, y):
         """Button 1 pressed at (x, y) of the window, and held."""
+        self.move(window, x, y)
+        self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        self.x11.XFlush(self.display)
+
+    def move(self, window, x, y):
         root_x, root_y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
         self.x11.XTranslateCoordinates(self.display, int(window), self.root, x, y, ctypes.byref(root_x),
                                        ctypes.byref(root_y), ctypes.byref(child))
         self.xtst.XTestFakeMotionEvent(self.display, -1, root_x.value, root_y.value, 0)
-        self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        self.x11.XFlush(self.display)
+
+    def wheel(self, down=True):
+        """One turn of the mouse wheel where the pointer is."""
+        button = 5 if down else 4
+        self.xtst.XTestFakeButtonEvent(self.display, button, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.display, button, 0, 0)
         self.x11.XFlush(self.display)
 
     def release(self):
