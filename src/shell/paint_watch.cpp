@@ -35,7 +35,12 @@ struct PaintWatch {
 void on_watched_paint_end(GdkFrameClock*, gpointer data) {
   auto* watch = static_cast<PaintWatch*>(data);
   if (watch->until == Until::kBlank) {
-    if (widget_draws_nothing(watch->widget)) watch->finish();
+    // The paint just made may have drawn the frame before the blank one: the next one draws it
+    // blank.
+    if (widget_draws_nothing(watch->widget)) {
+      watch->until = Until::kPainted;
+      gtk_widget_queue_draw(watch->widget);
+    }
     return;
   }
   // Painted means on the screen: the display server has taken in what the paint sent it.

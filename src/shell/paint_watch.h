@@ -16,10 +16,11 @@ namespace quill::shell {
 void when_widget_painted(GtkWidget* widget, std::function<void()> done,
                          std::chrono::milliseconds limit);
 
-// Once the widget draws not one pixel: after the first paint of its window after which its own
-// drawing, made off the screen, is transparent throughout. A hidden web view keeps its last frame
-// and shows it again on its next show, and its page can tell only that it rendered a frame, not
-// that the view has it yet.
+// Once the window shows the widget drawing not one pixel: its own drawing, made off the screen
+// after a paint of its window, is transparent throughout, and the next paint, which draws it so,
+// is on the screen as when_widget_painted tells. A hidden web view keeps its last frame and shows
+// it again on its next show, and its page can tell only that it rendered a frame, not that the
+// view has it yet.
 void when_widget_blank(GtkWidget* widget, std::function<void()> done,
                        std::chrono::milliseconds limit);
 

@@ -110,7 +110,7 @@ class PhraseTypedWhileTheMarketPrompts(unittest.TestCase):
             run.wait_for_screen(drawn)
             run.wait_for_popover()
             drawn, before = run.screens_drawn(), run.image()
-            run.keys("Tab", "Return")  # "Import wallet"
+            run.press_when_approvable("Tab", "Tab", "Return")  # past "Create wallet" to "Import wallet"
             run.wait_for_screen(drawn, protected=True, since=before)
             # Opens about a third of the way through the phrase's seven seconds of typing.
             prompt = run.open_dialog("prompt", after_ms=2500)

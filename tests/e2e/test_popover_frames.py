@@ -1,11 +1,13 @@
 """The popover shows only the dialog of now, with real X input: the window captured every 20 ms as
 each new dialog comes up never shows a pixel of the one before it (the words of a new wallet's
-backup, an earlier review with its Approve enabled)."""
+backup, an earlier review with its Approve enabled), and an answered review is off the screen by the
+time its answer goes out."""
 import unittest
 
-from tests.e2e.harness.frame_watch import FrameWatch, accent_signature, share_shown, signature
+from tests.e2e.harness.frame_watch import FrameWatch, accent_signature, approvable, share_shown, signature
 from tests.e2e.harness.transactions import RECIPIENT
 from tests.e2e.harness.wallet import WalletRun
+from tests.e2e.harness.xtest import XTestPointer
 from tests.e2e.test_approval_input import message
 
 # A capture showing this share of an earlier dialog's own ink shows that dialog.
@@ -88,6 +90,49 @@ class NoEarlierFrame(unittest.TestCase):
                 self.assertIn("error", run.outcome("next"))
                 run.wait_for_popover(shown=False)
                 self.assertEqual(seen, [], case)
+
+    def review_image(self, tag, text):
+        """The window showing the sign review of `text` once it can be approved; the review is then
+        ended with Escape."""
+        run = self.run
+        run.send(tag, "personal_sign", [message(text), self.address])
+        run.wait_for_popover()
+        run.wait_until_approvable()
+        image = settled(run)
+        run.keys("Escape")
+        self.assertIn("error", run.outcome(tag))
+        run.wait_for_popover(shown=False)
+        return image
+
+    def test_an_answered_review_leaves_the_screen_when_the_next_request_comes_at_once(self):
+        """The market page sends its next request the moment it has the answer: from then on no
+        capture shows the answered review."""
+        run = self.run
+        self.address = run.create_wallet()
+        pointer = XTestPointer(run.desktop.display)
+        self.addCleanup(pointer.close)
+        answered = self.review_image("answered-alone", "answered")
+        following = self.review_image("next-alone", "next one")
+        answered_words, next_words = signature(answered, following), signature(following, answered)
+        run.send("answered", "personal_sign", [message("answered"), self.address],
+                 then=("next", "personal_sign", [message("next one"), self.address]))
+        run.wait_for_popover()
+        approve_at = run.wait_until_approvable()
+        results = len(run.wallet_commands("wallet_result"))
+        self.watch.frames = []
+        pointer.click(run.window, *approve_at)
+        # Until the next review is on the screen and can be approved.
+        self.watch.wait_for(lambda frame: share_shown(frame, next_words) >= SHOWS_EARLIER and approvable(frame),
+                            "the next review", keep=True)
+        self.assertIn("value", run.outcome("answered"))
+        # The shell's time when the page's answer came.
+        answer = run.wallet_commands("wallet_result")[results]["received_us"] / 1e6
+        shown = [f"{frame.asked - answer:+.3f} s" for frame in self.watch.frames
+                 if frame.asked > answer and share_shown(frame, answered_words) >= SHOWS_EARLIER]
+        run.keys("Escape")
+        self.assertIn("error", run.outcome("next"))
+        self.assertEqual(shown, [], "captures asked for after the page answered that show the answered review")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -145,7 +145,7 @@ class Profile(unittest.TestCase):
         run.wait_for_screen(0)
         run.wait_for_popover()
         drawn, before = run.screens_drawn(), run.image()
-        run.keys("Tab", "Return")
+        run.press_when_approvable("Tab", "Tab", "Return")  # past "Create wallet" to "Import wallet"
         run.wait_for_screen(drawn, protected=True, since=before)
         run.type(KEY)
         run.keys("Tab", "Return")

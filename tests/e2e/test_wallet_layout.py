@@ -142,6 +142,11 @@ class Layout(unittest.TestCase):
                 return
         raise AssertionError(f"no {text} to click")
 
+    def click_create_wallet(self):
+        """A click on "Create wallet" once it can be pressed."""
+        self.run_.wait_until_approvable()
+        self.click("CREATE WALLET")
+
     def display(self):
         return WindowImage(self.run_.desktop, "root")
 
@@ -407,7 +412,7 @@ class Layout(unittest.TestCase):
             run.start()
             steps = [
                 ("vault-read", lambda: run.send("open", "quill_openWallet"), "Loading wallet…", "CREATE WALLET"),
-                ("vault-write", lambda: self.click("CREATE WALLET"), "Creating wallet…", "I SAVED MY BACKUP"),
+                ("vault-write", self.click_create_wallet, "Creating wallet…", "I SAVED MY BACKUP"),
             ]
             for hold_name, act, waiting, then in steps:
                 hold = run.hold(hold_name)

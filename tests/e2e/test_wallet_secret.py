@@ -44,8 +44,8 @@ class SecretStaysInThePage(unittest.TestCase):
         run.wait_for_popover()
 
     def import_secret(self, run, text):
-        """From "Your local wallet": Import wallet, type the secret, Import wallet."""
-        self.wait_for_next_screen(run, "Tab", "Return", protected=True)
+        """From "Your local wallet": Import wallet (past "Create wallet"), type the secret, Import wallet."""
+        self.wait_for_next_screen(run, "Tab", "Tab", "Return", protected=True, approving=True)
         run.type(text)
         run.keys("Tab", "Return")
 
@@ -76,7 +76,7 @@ class SecretStaysInThePage(unittest.TestCase):
             run.send("connect", "eth_requestAccounts")
             run.wait_for_screen(0)
             run.wait_for_popover()
-            self.wait_for_next_screen(run, "Return", protected=True)  # "Create wallet"
+            self.wait_for_next_screen(run, "Tab", "Return", protected=True, approving=True)  # "Create wallet"
             run.shot("backup")
             stored = next(c["args"]["value"] for c in run.wallet_commands("storage_set")
                           if c["args"]["key"] == VAULT_KEY)

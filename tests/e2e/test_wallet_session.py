@@ -10,9 +10,10 @@ from tests.e2e.harness.wallet import KEY, KEY_ADDRESS, PHRASE_ADDRESS, VAULT_KEY
 
 class Session(unittest.TestCase):
     def import_secret(self, run, text):
-        """From the "Your local wallet" screen: Import wallet, type the secret, Import wallet."""
+        """From the "Your local wallet" screen: Import wallet (past "Create wallet" once they can be
+        pressed), type the secret, Import wallet."""
         drawn, before = run.screens_drawn(), run.image()
-        run.keys("Tab", "Return")
+        run.press_when_approvable("Tab", "Tab", "Return")
         run.wait_for_screen(drawn, protected=True, since=before)
         run.type(text)
         run.shot("restore")

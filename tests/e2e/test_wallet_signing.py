@@ -36,7 +36,7 @@ class CreateConnectSign(unittest.TestCase):
             run.wait_for_popover()
             run.shot("home-no-wallet")
             drawn, before = run.screens_drawn(), run.image()
-            run.keys("Return")
+            run.press_when_approvable("Tab", "Return")  # "Create wallet"
             run.wait_for_screen(drawn, protected=True, since=before)
             run.shot("backup")
             stored = run.wallet_commands("storage_set")

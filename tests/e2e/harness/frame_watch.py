@@ -85,16 +85,16 @@ class FrameWatch:
                 raise AssertionError(f"the popover did not come up within {fault_bound} s")
             time.sleep(max(0.0, CAPTURE_INTERVAL - (time.monotonic() - started)))
 
-    def wait_for(self, test, what, fault_bound=120):
-        """Captures every 20 ms, keeping none, until a frame passes `test` (for at most
-        `fault_bound` s, a bound on a fault); gives when what it shows came on the screen, as two
-        times: after the first (the last capture that did not show it was asked for then) and by
-        the second (that frame read)."""
+    def wait_for(self, test, what, fault_bound=120, keep=False):
+        """Captures every 20 ms, keeping them in `frames` only if `keep`, until a frame passes `test`
+        (for at most `fault_bound` s, a bound on a fault); gives when what it shows came on the
+        screen, as two times: after the first (the last capture that did not show it was asked
+        for then) and by the second (that frame read)."""
         deadline = time.monotonic() + fault_bound
         after = time.monotonic()
         while True:
             started = time.monotonic()
-            frame = self.grabber.grab(STEP)
+            frame = self.capture() if keep else self.grabber.grab(STEP)
             if test(frame):
                 return after, frame.at
             after = frame.asked

@@ -147,15 +147,15 @@ class WalletRun:
             raise AssertionError(f"the program quit with {self.process.returncode}: {self.process.stderr_text()}")
 
     def create_wallet(self, on_backup=None):
-        """Creates a wallet in the home dialog (Return, then Tab and Return on the backup once it can
-        connect) and connects it; gives its address. `on_backup`, if given, is called once the
-        backup can connect, before its button is pressed."""
+        """Creates a wallet in the home dialog ("Create wallet", then "I saved my backup", each by Tab
+        and Return once it can be pressed) and connects it; gives its address. `on_backup`, if
+        given, is called once the backup can connect, before its button is pressed."""
         drawn = self.screens_drawn()
         self.send("connect", "eth_requestAccounts")
         self.wait_for_screen(drawn)
         self.wait_for_popover()
         drawn, before = self.screens_drawn(), self.image()
-        self.keys("Return")
+        self.press_when_approvable("Tab", "Return")
         self.wait_for_screen(drawn, protected=True, since=before)
         self.wait_until_approvable()
         if on_backup is not None:
@@ -167,8 +167,14 @@ class WalletRun:
 
     # The market page
 
-    def send(self, tag, method, params=()):
-        self.requests.queue.put({"tag": tag, "method": method, "params": list(params)})
+    def send(self, tag, method, params=(), then=None):
+        """Queues a request for the market page; the wallet market page sends `then`, another
+        (tag, method, params), the moment this one has its outcome."""
+        request = {"tag": tag, "method": method, "params": list(params)}
+        if then is not None:
+            next_tag, next_method, next_params = then
+            request["then"] = {"tag": next_tag, "method": next_method, "params": list(next_params)}
+        self.requests.queue.put(request)
 
     def outcome(self, tag, timeout=120):
         deadline = time.time() + timeout

@@ -54,8 +54,10 @@ export function create_open_wallet(deps) {
           'Your local wallet',
           'Create a wallet, or restore your web wallet. Buy and open are automatic. Sell asks first.',
         );
-        kit.add_button(section, 'Create wallet', create_wallet, false, CREATING_TEXT);
-        kit.add_button(section, 'Import wallet', screens.show_restore, true);
+        // A key typed for the market page presses neither: "Create wallet" stores a new secret and
+        // shows it, "Import wallet" opens the screen that takes one.
+        kit.add_approving_button(section, 'Create wallet', create_wallet, false, CREATING_TEXT);
+        kit.add_approving_button(section, 'Import wallet', screens.show_restore, true);
         add_close();
       }
 

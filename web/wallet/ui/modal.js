@@ -41,8 +41,9 @@ export function create_modal_runner({ window_calls, close_profile, clear_dialog 
         cancel_modal = null;
         clear_dialog();
         // Hidden once the cleared page has been drawn; hiding also turns content protection off.
-        window_calls.hide().catch(() => {});
-        settle();
+        // The outcome goes out only then: a request that follows it at once never finds this
+        // dialog still on the screen.
+        window_calls.hide().catch(() => {}).then(settle);
       };
       const resolve = (value) => end(() => settle_resolved(value));
       const reject = (error) => end(() => settle_rejected(error));

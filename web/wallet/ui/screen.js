@@ -9,7 +9,11 @@ const FIRST_FOCUS = 'textarea, input, button';
 export const BUSY_DELAY_MS = 150;
 export const BUSY_TEXT = 'Working on it…';
 
-export const waiting_text = (label) => `“${label}” is available once you stop typing or clicking for a moment.`;
+// Names every approving button of the screen, which all wait together.
+export function waiting_text(labels) {
+  const named = labels.map((label) => `“${label}”`).join(' and ');
+  return `${named} ${labels.length === 1 ? 'is' : 'are'} available once you stop typing or clicking for a moment.`;
+}
 const APPROVING = '[data-approves]';
 
 // profile is the profile slot (profile/slot.js), closed by every new screen;
@@ -21,6 +25,8 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
   const dialog = document.querySelector('.hud-wallet');
   // Counts ended dialogs, so an action that fails after its dialog ended leaves a newer one alone.
   let dialogs_ended = 0;
+  // The approving buttons of the screen shown, their labels and the line that says why they wait.
+  let approving = null;
 
   function make_text_element(tag, text) {
     const element = document.createElement(tag);
@@ -33,6 +39,7 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
     window_calls.set_protection(false).catch(() => {});
     document.body.classList.remove('is-cleared');
     title.textContent = heading;
+    approving = null;
     const section = document.createElement('section');
     content.replaceChildren(make_text_element('p', subtitle), section);
     // A new screen is read from its top, whatever control takes the focus.
@@ -110,16 +117,22 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
     return button;
   }
 
-  // A button that approves, signs, sends or connects: it acts only on a press that the gate lets
-  // through, begun once the screen has been on view for a moment with no input. The line under
-  // its row says why it waits while it does.
-  function add_approving_button(parent, label, action) {
-    const button = add_button(parent, label, (event) => (gate.counts(event) ? action() : undefined));
+  // A button that approves, signs, sends, connects or creates: it acts only on a press that the
+  // gate lets through, begun once the screen has been on view for a moment with no input. One line
+  // under the first one's row says why the screen's approving buttons wait while they do.
+  function add_approving_button(parent, label, action, secondary = false, busy = BUSY_TEXT) {
+    const approve = (event) => (gate.counts(event) ? action() : undefined);
+    const button = add_button(parent, label, approve, secondary, busy);
     button.dataset.approves = '';
-    const waiting = make_text_element('p', waiting_text(label));
-    waiting.className = 'waiting';
-    parent.after(waiting);
-    gate.arm(button, waiting);
+    if (approving === null) {
+      approving = { buttons: [], labels: [], waiting: make_text_element('p') };
+      approving.waiting.className = 'waiting';
+      parent.after(approving.waiting);
+    }
+    approving.buttons.push(button);
+    approving.labels.push(label);
+    approving.waiting.textContent = waiting_text(approving.labels);
+    gate.arm(approving.buttons, approving.waiting);
     return button;
   }
 

@@ -6,6 +6,7 @@ import { APPROVAL_DELAY_MS, approval_counts, create_approval_gate } from '../../
 const ARMED = 5000;
 const PRESS_MS = 60;
 const key = (code, time, fresh = true) => ({ code, time, fresh });
+const press = (time, fresh = true) => ({ time, fresh });
 
 test('only a fresh activating key or a pointer press begun after the delay approves', () => {
   const cases = [
@@ -18,11 +19,12 @@ test('only a fresh activating key or a pointer press begun after the delay appro
     ['a letter, then a script click', ARMED, key('KeyA', ARMED + 10), null, 0, false],
     ['no key at all', ARMED, null, null, 0, false],
     ['Return before the review was drawn', Infinity, key('Enter', 10), null, 0, false],
-    ['a click begun after the delay', ARMED, null, { time: ARMED + 5 }, 1, true],
-    ['a click begun within the delay, released after', ARMED, null, { time: ARMED - 300 }, 1, false],
+    ['a click begun after the delay', ARMED, null, press(ARMED + 5), 1, true],
+    ['a click begun after the delay with something else held', ARMED, null, press(ARMED + 5, false), 1, false],
+    ['a click begun within the delay, released after', ARMED, null, press(ARMED - 300), 1, false],
     ['a click with no press seen', ARMED, key('Enter', ARMED + 5), null, 1, false],
-    ['a click before the review was drawn', Infinity, null, { time: 1 }, 1, false],
-    ['a fresh Return does not make a stale click count', ARMED, key('Enter', ARMED + 5), { time: 1 }, 2, false],
+    ['a click before the review was drawn', Infinity, null, press(1), 1, false],
+    ['a fresh Return does not make a stale click count', ARMED, key('Enter', ARMED + 5), press(1), 2, false],
   ];
   for (const [what, armed_at, last_key, pointer, detail, expected] of cases) {
     assert.equal(approval_counts({ armed_at, key: last_key, pointer }, detail), expected, what);
@@ -75,8 +77,17 @@ function fake_page() {
       shell_painted = true;
       for (const then of shell_waiting.splice(0)) then();
     },
-    fire(type, event = {}) {
-      for (const listener of [...(listeners[type] ?? [])]) listener(event);
+    // An event as the engine gives it: the primary button, held only by a press of its own, and
+    // `modifiers` the names getModifierState reports down.
+    fire(type, { modifiers = [], ...event } = {}) {
+      const full = {
+        button: 0,
+        buttons: type.endsWith('down') ? 1 : 0,
+        repeat: false,
+        getModifierState: (name) => modifiers.includes(name),
+        ...event,
+      };
+      for (const listener of [...(listeners[type] ?? [])]) listener(full);
     },
     show() {
       document.visibilityState = 'visible';
@@ -131,14 +142,14 @@ function armed_review() {
   const page = fake_page();
   const gate = create_approval_gate({ document: page.document, window: page.window, when_shown: page.when_shown, when_redrawn: page.when_redrawn, now: page.now });
   const { button, waiting } = fake_control();
-  gate.arm(button, waiting);
+  gate.arm([button], waiting);
   return { page, gate, button };
 }
 
 // Arms a new control on the gate, as a review that replaces another does.
 function arm_next(gate) {
   const { button, waiting } = fake_control();
-  gate.arm(button, waiting);
+  gate.arm([button], waiting);
   return button;
 }
 
@@ -174,7 +185,7 @@ test('the delay starts only once the shell has painted the shown popover, and tw
   page.hold_shell();
   const gate = create_approval_gate({ document: page.document, window: page.window, when_shown: page.when_shown, when_redrawn: page.when_redrawn, now: page.now });
   const { button, waiting } = fake_control();
-  gate.arm(button, waiting);
+  gate.arm([button], waiting);
   page.show();
   page.paint();
   page.paint();
@@ -212,8 +223,10 @@ test('a press the page handles after the delay but that began within it never ap
   const armed = page.now();
   page.fire('pointerdown', { timeStamp: armed - 200 });
   assert.equal(gate.counts({ detail: 1 }), false, 'a click');
-  page.fire('keydown', { code: 'Enter', repeat: false, timeStamp: armed - 1 });
+  page.fire('pointerup');
+  page.fire('keydown', { code: 'Enter', timeStamp: armed - 1 });
   assert.equal(gate.counts({ detail: 0 }), false, 'Return');
+  page.release('Enter');
   page.pass(10);
   page.fire('pointerdown', { timeStamp: page.now() });
   assert.equal(gate.counts({ detail: 1 }), true, 'a click begun after it');
@@ -339,6 +352,7 @@ test('input while the button waits starts the delay again; only a quiet delay ar
     ['a form filled in with Tab, a key every 120 ms', typed(EMAIL_TAB_PASSWORD, 120)],
     ['Return after the typing, within a delay of its last key', [...typed(['KeyA', 'Tab'], 120), ['key', 'Enter']]],
     ['a click every 150 ms for 4 s', clicks(27, 150)],
+    ['the wheel every 100 ms for 3 s', Array.from({ length: 30 }, () => [['wait', 100], ['wheel']]).flat()],
     ['a press held through the delay, then a click 120 ms after', [
       ['down'], ['wait', APPROVAL_DELAY_MS * 2], ['up'], ['wait', 120], ['click']]],
     ['a key held through the delay, then Return 120 ms after', [
@@ -363,6 +377,7 @@ test('input while the button waits starts the delay again; only a quiet delay ar
       hold: (code) => page.press(code),
       up: (code) => (code === undefined ? page.fire('pointerup') : page.release(code)),
       down: () => page.fire('pointerdown'),
+      wheel: () => page.fire('wheel'),
       click: () => {
         page.click();
         assert.equal(gate.counts({ detail: 1 }), false, `${what}: a click`);
@@ -392,4 +407,72 @@ test('once armed, input no longer holds the button back', () => {
   page.press('Enter');
   assert.equal(button.disabled, false);
   assert.equal(gate.counts({ detail: 0 }), true);
+});
+
+test('pointer motion alone does not hold the button back', () => {
+  const { page, button } = armed_review();
+  page.show();
+  page.paint();
+  page.paint();
+  for (let moved = 0; moved < APPROVAL_DELAY_MS; moved += 50) {
+    page.pass(50);
+    page.fire('pointermove', { buttons: 0 });
+    page.fire('mousemove', { buttons: 0 });
+  }
+  assert.equal(button.disabled, false);
+});
+
+test('once armed, a press counts only when no other button and no key is held', () => {
+  const cases = [
+    // [what, events before the press, the press's own state, a click (else Return), counts]
+    ['a plain click', [], {}, true, true],
+    ['a plain Return', [], {}, false, true],
+    ['a click with Shift held since the market page', [], { modifiers: ['Shift'] }, true, false],
+    ['a click with Control held', [], { modifiers: ['Control'] }, true, false],
+    ['Return with Shift held since the market page', [], { modifiers: ['Shift'] }, false, false],
+    ['Return with AltGr held', [], { modifiers: ['AltGraph'] }, false, false],
+    ['a click with the secondary button held since the market page', [], { buttons: 3 }, true, false],
+    ['Return with a button held since the market page', [['mousemove', { buttons: 1 }]], {}, false, false],
+    ['a click with a key held on the review', [['keydown', { code: 'KeyA' }]], {}, true, false],
+    ['Return with a key held on the review', [['keydown', { code: 'KeyA' }]], {}, false, false],
+  ];
+  for (const [what, before, state, click, expected] of cases) {
+    const { page, gate, button } = armed_review();
+    draw_and_wait(page);
+    assert.equal(button.disabled, false, what);
+    for (const [type, event] of before) page.fire(type, event);
+    if (click) {
+      page.fire('pointerdown', state);
+      page.fire('mousedown', state);
+    } else {
+      page.fire('keydown', { code: 'Enter', ...state });
+    }
+    assert.equal(gate.counts({ detail: click ? 1 : 0 }), expected, what);
+  }
+});
+
+test('a button or key held since the market page and released on the screen starts the delay again, armed or not', () => {
+  const cases = [
+    // [what, the release's events, fired on a review armed or still waiting]
+    ['a button released, armed', [['pointerup'], ['mouseup']], true],
+    ['Shift released, armed', [['keyup', { code: 'ShiftLeft' }]], true],
+    ['a button released, waiting', [['pointerup'], ['mouseup']], false],
+  ];
+  for (const [what, release, armed] of cases) {
+    const { page, gate, button } = armed_review();
+    page.show();
+    page.paint();
+    page.paint();
+    page.pass(armed ? APPROVAL_DELAY_MS : APPROVAL_DELAY_MS - 1);
+    assert.equal(button.disabled, !armed, what);
+    for (const [type, event] of release) page.fire(type, event);
+    page.pass(100);
+    assert.equal(button.disabled, true, `${what}: armed right after the release`);
+    page.click();
+    assert.equal(gate.counts({ detail: 1 }), false, `${what}: a click 100 ms after the release`);
+    page.pass(APPROVAL_DELAY_MS);
+    assert.equal(button.disabled, false, `${what}: a quiet delay after`);
+    page.click();
+    assert.equal(gate.counts({ detail: 1 }), true, `${what}: a click once armed again`);
+  }
 });

@@ -6,7 +6,7 @@ import { APPROVAL_TIMEOUT_MS, HOME_TIMEOUT_MS, create_modal_runner } from '../..
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
 // A fresh runner with its dialog state; records the window calls and the ending steps.
-function runner({ show = () => Promise.resolve(null) } = {}) {
+function runner({ show = () => Promise.resolve(null), hide = () => Promise.resolve(null) } = {}) {
   const steps = [];
   const window_calls = {
     show: () => {
@@ -15,7 +15,7 @@ function runner({ show = () => Promise.resolve(null) } = {}) {
     },
     hide: () => {
       steps.push('hide');
-      return Promise.resolve(null);
+      return hide();
     },
   };
   const { run_modal, hold_step, state } = create_modal_runner({
@@ -120,4 +120,22 @@ test('a dialog that cannot be shown is cancelled with 4001', async () => {
   await settle();
   assert.deepEqual(dialog.outcome, cancelled);
   assert.equal(state.modal_open, false);
+});
+
+test('an answered dialog settles only once its hide has answered, failed or not', async () => {
+  for (const outcome of ['answered', 'failed']) {
+    let answer_hide;
+    const hidden = new Promise((resolve, reject) => {
+      answer_hide = () => (outcome === 'answered' ? resolve(null) : reject(cancelled));
+    });
+    const { state, run_modal } = runner({ hide: () => hidden });
+    const dialog = open(run_modal);
+    dialog.resolve('approved');
+    await settle();
+    assert.equal(dialog.outcome, null, `${outcome}: settled while the answered dialog may still be drawn`);
+    assert.equal(state.modal_open, false, `${outcome}: a next dialog may open meanwhile`);
+    answer_hide();
+    await settle();
+    assert.deepEqual(dialog.outcome, { value: 'approved' }, outcome);
+  }
 });
