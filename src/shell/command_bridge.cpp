@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "shell/main_thread.h"
 #include "shell/page_scripts.h"
+#include "shell/web_view.h"
 
 namespace quill::shell {
 namespace {
@@ -14,20 +16,32 @@ struct Bridge {
   const CommandSink* sink;
 };
 
-// Keeps the page's pending promise and its script context alive until the answer arrives.
+// Keeps the page's pending promise and its script context alive until the answer arrives, and
+// counts the call as unanswered on its view until then.
 struct PendingReply {
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply(webkit_script_message_reply_ref(reply)),
-        context(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(WebView* view, WebKitScriptMessageReply* reply, JSCContext* context)
+      : view(view),
+        reply(webkit_script_message_reply_ref(reply)),
+        context(JSC_CONTEXT(g_object_ref(context))) {
+    view->call_began();
+  }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   ~PendingReply() {
+    answered();
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
   }
 
+  void answered() {
+    if (!std::exchange(counted, false)) return;
+    view->call_answered();
+  }
+
+  WebView* view;
   WebKitScriptMessageReply* reply;
   JSCContext* context;
+  bool counted = true;
 };
 
 std::string utf8_of(JSCValue* string) {
@@ -108,18 +122,21 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   if (!call) return FALSE;
 
   // The answer is given and dropped on the command's worker threads, which may hold it last.
-  auto pending = make_main_thread_owned<PendingReply>(reply, jsc_value_get_context(value));
+  auto pending =
+      make_main_thread_owned<PendingReply>(bridge->view, reply, jsc_value_get_context(value));
   PageAnswer answer{
       [pending](std::string reply_json) {
         post_to_main_thread([pending, reply_json = std::move(reply_json)] {
           JSCValue* result = jsc_value_new_string(pending->context, reply_json.c_str());
           webkit_script_message_reply_return_value(pending->reply, result);
           g_object_unref(result);
+          pending->answered();
         });
       },
       [pending](std::string message) {
         post_to_main_thread([pending, message = std::move(message)] {
           webkit_script_message_reply_return_error_message(pending->reply, message.c_str());
+          pending->answered();
         });
       }};
   (*bridge->sink)(*bridge->view, *call, std::move(answer));

@@ -33,16 +33,6 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
   return behind_modal(view);
 }
 
-gboolean on_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer view) {
-  if (!behind_modal(view)) return FALSE;
-  webkit_file_chooser_request_cancel(request);
-  return TRUE;
-}
-
-gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer view) {
-  return behind_modal(view);
-}
-
 gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer view) {
   if (!behind_modal(view)) return FALSE;
   webkit_permission_request_deny(request);
@@ -57,12 +47,6 @@ gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request, g
 
 gboolean on_enter_fullscreen(WebKitWebView*, gpointer view) { return behind_modal(view); }
 
-gboolean on_color_chooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer view) {
-  if (!behind_modal(view)) return FALSE;
-  webkit_color_chooser_request_cancel(request);
-  return TRUE;
-}
-
 gboolean on_option_menu(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent*, GdkRectangle*,
                         gpointer view) {
   if (!behind_modal(view)) return FALSE;
@@ -76,12 +60,9 @@ gboolean on_option_menu(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent*, GdkRe
 void refuse_openings_behind_modal(WebKitWebView* widget, WebView& view) {
   g_signal_connect(widget, "script-dialog", G_CALLBACK(on_script_dialog), &view);
   g_signal_connect(widget, "context-menu", G_CALLBACK(on_context_menu), &view);
-  g_signal_connect(widget, "run-file-chooser", G_CALLBACK(on_file_chooser), &view);
-  g_signal_connect(widget, "print", G_CALLBACK(on_print), &view);
   g_signal_connect(widget, "permission-request", G_CALLBACK(on_permission_request), &view);
   g_signal_connect(widget, "authenticate", G_CALLBACK(on_authenticate), &view);
   g_signal_connect(widget, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), &view);
-  g_signal_connect(widget, "run-color-chooser", G_CALLBACK(on_color_chooser), &view);
   g_signal_connect(widget, "show-option-menu", G_CALLBACK(on_option_menu), &view);
 }
 

@@ -5,8 +5,10 @@
 #include "shell/app.h"
 #include "shell/command_bridge.h"
 #include "shell/grants.h"
+#include "shell/kept_off_popovers.h"
 #include "shell/modal_refusals.h"
 #include "shell/page_call.h"
+#include "shell/page_dialogs.h"
 #include "shell/page_scripts.h"
 #include "shell/paint_watch.h"
 #include "shell/top_link_activation.h"
@@ -77,6 +79,13 @@ WebView::WebView(Window& window, WebKitWebContext* context, WebViewOptions optio
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   refuse_openings_behind_modal(view_, *this);
+  dialogs_ = std::make_unique<PageDialogs>(*this);
+}
+
+WebView::~WebView() = default;
+
+void WebView::call_answered() {
+  if (--unanswered_calls_ == 0) dialogs_->calls_answered();
 }
 
 std::optional<std::string> WebView::current_url() const {
@@ -123,6 +132,8 @@ void WebView::when_blank(std::function<void()> done, std::chrono::milliseconds l
 void WebView::set_behind_modal(bool behind) {
   if (behind == behind_modal_) return;
   behind_modal_ = behind;
+  keep_popovers_off(GTK_WIDGET(view_), behind);
+  if (behind) dialogs_->end_all();
   if (!behind) {
     for (GtkWidget* child : stilled_children_) {
       gtk_widget_set_sensitive(child, TRUE);
@@ -181,8 +192,9 @@ gboolean WebView::on_decide_policy(WebKitWebView* widget, WebKitPolicyDecision* 
   // The action may be any frame's; only the top document's record of the user's click tells.
   if (uri != nullptr && hooks.on_refused_link && webkit_navigation_action_is_user_gesture(action)) {
     std::string url(uri);
-    find_top_link_activation(widget, url,
-                             [view, url] { view->options_.hooks.on_refused_link(url); });
+    find_top_link_activation(widget, url, [view, url] {
+      if (!view->window().behind_modal(*view)) view->options_.hooks.on_refused_link(url);
+    });
   }
   return TRUE;
 }
@@ -198,6 +210,8 @@ void WebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer se
 GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
   auto* view = static_cast<WebView*>(self);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // Behind a modal view no gesture of the page's is the user's.
+  if (view->window().behind_modal(*view)) return nullptr;
   if (uri != nullptr && view->options_.hooks.on_new_window) view->options_.hooks.on_new_window(uri);
   return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ struct WebViewOptions {
 };
 
 class Window;
+class PageDialogs;
 
 // One child web view of a window. Main thread only.
 class WebView {
@@ -54,6 +56,7 @@ class WebView {
   WebView(Window& window, WebKitWebContext* context, WebViewOptions options);
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
+  ~WebView();
 
   const std::string& label() const { return options_.label; }
   WebKitWebView* widget() const { return view_; }
@@ -89,6 +92,11 @@ class WebView {
   // Counts committed page loads: a channel belongs to the document that opened it.
   uint64_t document_generation() const { return document_generation_; }
 
+  // The page's calls to the shell that have not been answered yet.
+  void call_began() { unanswered_calls_++; }
+  void call_answered();
+  int unanswered_calls() const { return unanswered_calls_; }
+
  private:
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer self);
@@ -102,6 +110,8 @@ class WebView {
   WebKitWebView* view_ = nullptr;
   uint64_t document_generation_ = 0;
   bool behind_modal_ = false;
+  int unanswered_calls_ = 0;
+  std::unique_ptr<PageDialogs> dialogs_;
   // The child widgets made insensitive while behind a modal view, each with a reference.
   std::vector<GtkWidget*> stilled_children_;
 };

@@ -2,11 +2,19 @@
 real X input: its alert, confirm and prompt, opened while the user types a recovery phrase into
 "Import wallet" or presses keys on a review, are answered as dismissed without being shown, and no
 key typed at the wallet reaches the market page, not even the key-up of the Return that ends a
-dialog. Outside the popover the market's own alert still shows and takes the user's key."""
+dialog. Its file and colour choosers, print dialog and new windows, opened in the click's handler
+that sends the request or while the review stands, never come up and never reach the desktop's
+browser; its form-validation bubble never draws over the review nor takes a click. Outside the
+popover the market's own alert and choosers still show and take the user's key."""
+import time
 import unittest
 
+from tests.e2e.harness.accessibility import screen_elements, start_accessibility_bus
+from tests.e2e.harness.browser import RecordingBrowser
 from tests.e2e.harness.fixtures import fixture
-from tests.e2e.harness.pixels import wait_for_image
+from tests.e2e.harness.frame_watch import CAPTURE_INTERVAL, FrameWatch
+from tests.e2e.harness.pixels import near, wait_for_image
+from tests.e2e.harness.window_bounds import window_geometry
 from tests.e2e.harness.transactions import ACCOUNT, RECIPIENT, TransactionRun, TransactionTestCase, transfer
 from tests.e2e.harness.wallet import MARKET_GREEN, PHRASE, PHRASE_ADDRESS, WalletRun
 
@@ -20,6 +28,11 @@ DISMISSED = {"alert": None, "confirm": False, "prompt": None}
 # A key the market page should hear once the popover is gone: everything it heard before it is
 # what it heard while the wallet had the keyboard.
 MARKER = "z"
+
+
+# How long the market's bubble is watched for, and how far around its field it would be drawn.
+BUBBLE_WATCH = 4
+BUBBLE_REACH = (160, 120)
 
 
 def message(text):
@@ -83,6 +96,16 @@ class DialogMarket:
         """Real X input in one xdotool run, timed as a user's."""
         self.desktop.xdotool(*actions)
 
+    def shown_windows(self):
+        """Every named window the display shows (mapped and viewable)."""
+        try:
+            return set(self.desktop.xdotool("search", "--onlyvisible", "--name", ".").split())
+        except AssertionError:
+            return set()
+
+    def focused_window(self):
+        return self.desktop.xdotool("getwindowfocus")
+
 
 class DialogWalletRun(DialogMarket, WalletRun):
     def __init__(self, name):
@@ -129,6 +152,8 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
     @classmethod
     def setUpClass(cls):
         cls.wallet = cls.enterClassContext(DialogTransactionRun(cls.run_name))
+        cls.browser = RecordingBrowser(cls.wallet.desktop)
+        start_accessibility_bus(cls.wallet.desktop)
         cls.wallet.start()
         cls.chain = cls.wallet.chain
 
@@ -177,6 +202,105 @@ class ReviewWhileTheMarketOpensDialogs(TransactionTestCase):
                 self.assertEqual(run.heard_since_last_marker(), [], tag)
                 # Nothing but the marker keys typed at the market page itself.
                 self.assertEqual(run.field().strip(MARKER), "", tag)
+
+    def arm(self, opener, during, then):
+        """Has the market page open `opener` and send `then` in its handler of the user's next click."""
+        armed = self.wallet.ask_page({"armed": {"opener": opener, "during": during, "then": then}})
+        WalletRun.outcome(self.wallet, armed)
+        return armed
+
+    def test_what_the_market_opens_with_its_request_never_comes_up(self):
+        run = self.wallet
+        trials = [
+            # [tag, what the market opens, once the review stands (else just before its request)]
+            ("file-before", "file", False),
+            ("colour-before", "colour", False),
+            ("print-before", "print", False),
+            ("file-during", "file", True),
+            ("colour-during", "colour", True),
+            ("print-during", "print", True),
+            ("window-during", "window", True),
+        ]
+        windows = run.shown_windows()
+        for tag, opener, during in trials:
+            with self.subTest(tag):
+                mark = run.visibility_calls()
+                method, params, _ = self.request_for("sign", tag)
+                armed = self.arm(opener, during, {"tag": tag, "method": method, "params": params})
+                run.click_at(*FIELD)
+                run.wait_for_dialog(mark)
+                WalletRun.outcome(run, f"{armed}:opened")
+                self.assertEqual(run.shown_windows(), windows, tag)
+                self.assertEqual(run.focused_window(), run.window, tag)
+                self.approve_with_return(tag, "sign")
+                self.assertEqual(run.shown_windows(), windows, tag)
+        self.assertEqual(self.browser.opened(), [])
+
+    def test_outside_the_popover_the_market_choosers_show_and_take_the_users_key(self):
+        run = self.wallet
+        windows = run.shown_windows()
+        for opener in ("file", "colour", "print"):
+            with self.subTest(opener):
+                armed = self.arm(opener, False, {"tag": f"{opener}-accounts", "method": "eth_accounts"})
+                run.click_at(*FIELD)
+                WalletRun.outcome(run, f"{armed}:opened")
+                self.assertEqual(WalletRun.outcome(run, f"{opener}-accounts")["value"], [ACCOUNT], opener)
+                run.desktop.wait_until(lambda: run.shown_windows() - windows, f"the market's {opener} dialog")
+                dialog = (run.shown_windows() - windows).pop()
+                run.desktop.wait_until(lambda: run.focused_window() == dialog, f"the {opener} dialog focused")
+                run.user("key", "Escape")
+                run.desktop.wait_until(lambda: run.shown_windows() == windows, f"the {opener} dialog gone")
+
+    def place_of(self, text, role=None):
+        """The middle, in the window, of the smallest element whose text holds `text` (in any case:
+        the wallet's style sets some labels in capitals), of that role if given."""
+        left, top, _, _ = window_geometry(self.wallet.desktop, self.wallet.window)
+        found = [(width * height, x - left + width // 2, y - top + height // 2)
+                 for shown, shown_role, x, y, width, height in screen_elements(self.wallet.desktop)
+                 if text.upper() in shown.upper() and role in (None, shown_role) and width > 0]
+        if not found:
+            raise AssertionError(f"no {role or 'element'} reading {text}")
+        return min(found)[1:]
+
+    def test_the_market_validation_bubble_draws_nothing_over_the_review_nor_takes_a_click(self):
+        run = self.wallet
+        for tag, under in [("bubble-over-message", "message"), ("bubble-over-reject", "reject")]:
+            with self.subTest(tag):
+                mark, _ = self.open_review(tag, "sign")
+                run.wait_until_approvable()
+                run.wait_for_repaint(None)
+                reject = self.place_of("Reject", "push button")
+                x, y = self.place_of(tag) if under == "message" else reject
+                watch = FrameWatch(run.desktop, run.window)
+                try:
+                    review = watch.capture()
+                    WalletRun.outcome(run, run.ask_page({"bubble": {"x": x - 100, "y": y - 15}}))
+                    changed = self.frames_changed_near(watch, review, (x, y))
+                finally:
+                    watch.close()
+                run.click_at(*reject)
+                outcome = run.outcome(tag)
+                WalletRun.outcome(run, run.ask_page({"bubble": None}))
+                self.assertEqual(changed, [], tag)
+                self.assertEqual(outcome.get("error", {}).get("code"), 4001, tag)
+                run.wait_for_popover(shown=False)
+
+    @staticmethod
+    def frames_changed_near(watch, review, place):
+        """Captures every 20 ms for the bubble's watch; gives those that differ from the review's
+        own frame anywhere the bubble of a field at `place` could be drawn."""
+        reach_x, reach_y = BUBBLE_REACH
+        points = [(x, y) for x, y in review.points()
+                  if abs(x - place[0]) <= reach_x and abs(y - place[1]) <= reach_y]
+        changed = []
+        until = time.monotonic() + BUBBLE_WATCH
+        while time.monotonic() < until:
+            started = time.monotonic()
+            frame = watch.grabber.grab(review.step)
+            if any(not near(frame.pixel(x, y), review.pixel(x, y), 24) for x, y in points):
+                changed.append(round(frame.at, 2))
+            time.sleep(max(0.0, CAPTURE_INTERVAL - (time.monotonic() - started)))
+        return changed
 
     def test_a_market_prompt_draws_nothing_over_the_review(self):
         run = self.wallet

@@ -20,3 +20,9 @@ add_executable(paint_watch_test shell_paint_watch_test.cpp)
 target_link_libraries(paint_watch_test PRIVATE quill_shell GTest::gtest GTest::gtest_main)
 add_test(NAME paint_watch COMMAND xvfb-run -a $<TARGET_FILE:paint_watch_test>)
 set_tests_properties(paint_watch PROPERTIES LABELS "shell;display")
+
+# Needs a display: runs under Xvfb.
+add_executable(kept_off_popovers_test shell_kept_off_popovers_test.cpp)
+target_link_libraries(kept_off_popovers_test PRIVATE quill_shell GTest::gtest GTest::gtest_main)
+add_test(NAME kept_off_popovers COMMAND xvfb-run -a $<TARGET_FILE:kept_off_popovers_test>)
+set_tests_properties(kept_off_popovers PROPERTIES LABELS "shell;display")
