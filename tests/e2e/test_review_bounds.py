@@ -1,7 +1,9 @@
 """What a review may show and when: a request the market page was told was cancelled while the
 wallet page was still loading for it is never reviewed or sent; the sale review shows where the
 money goes; a long or wide message keeps Approve and Reject whole and in view, and says when more
-of it lies below. One program run, with the test market and its manifest, for the whole class."""
+of it lies below; in the smallest window a long message's or typed data's detail box, its note and
+its pager lie whole above the answer row, which stays in place as the box is read to its end. One
+program run, with the test market and its manifest, for the whole class."""
 import contextlib
 import json
 import os
@@ -9,7 +11,7 @@ import time
 import unittest
 
 from tests.e2e.harness.accessibility import review_rows, screen_elements, screen_lines, start_accessibility_bus
-from tests.e2e.harness.window_bounds import assert_buttons_whole
+from tests.e2e.harness.window_bounds import SMALLEST_WINDOW, assert_buttons_whole, resize_window, window_geometry
 from tests.e2e.harness.manifest import HeldManifestFetch
 from tests.e2e.harness.trade_stack import HeldChainRead, TradeRun, sell_sealed
 from tests.e2e.harness.wallet import CANCELLED
@@ -22,6 +24,23 @@ MORE_BELOW = "MORE FOLLOWS BELOW. SCROLL THE TEXT TO READ ALL OF IT."
 BLANK_LINES = "The first sentence." + "\n" * 60 + "The second sentence, after sixty line feeds."
 # U+1AB0 has no glyph in the fonts here: each mark is drawn as a box of its own width.
 COMBINING = "A cluster: a" + "\u1ab0" * 240 + " and the text after it."
+
+
+PAGED = "".join(f"Line {n:05d} of a long message to sign.\n" for n in range(180))
+
+
+def nested_typed_data(address):
+    """Typed data whose values wrap: an address five structs deep and a long note."""
+    levels = ["Outer", "Second", "Third", "Fourth", "Fifth"]
+    types = {"EIP712Domain": [{"name": "name", "type": "string"}, {"name": "chainId", "type": "uint256"}]}
+    for name, inner in zip(levels, levels[1:]):
+        types[name] = [{"name": "note", "type": "string"}, {"name": "inner", "type": inner}]
+    types[levels[-1]] = [{"name": "note", "type": "string"}, {"name": "owner", "type": "address"}]
+    message = {"note": "The last level.", "owner": address}
+    for name in reversed(levels[:-1]):
+        message = {"note": f"The {name.lower()} level says what the deeper ones hold. " * 3, "inner": message}
+    return {"domain": {"name": "quillmarket", "chainId": 4663}, "types": types, "primaryType": "Outer",
+            "message": message}
 
 
 def hex_text(text):
@@ -142,6 +161,55 @@ class ReviewBounds(unittest.TestCase):
                     self._scroll_detail_to_end(text.split("\n")[0])
                     run.shot(f"{name}-scrolled")
                     self._assert_buttons_whole()
+
+    def test_long_reviews_in_the_smallest_window_show_the_detail_whole_above_answers_that_stay_put(self):
+        run = self.trade
+        size = window_geometry(run.desktop, run.window)[2:]
+        self.addCleanup(resize_window, run.desktop, run.window, *size)
+        resize_window(run.desktop, run.window, *SMALLEST_WINDOW)
+        typed = nested_typed_data(run.address)
+        trials = [
+            # [tag, method, parameters, title, the detail's first line, pager]
+            ("paged-message", "personal_sign", [hex_text(PAGED), run.address], "Sign message", PAGED.split("\n")[0],
+             ("PREVIOUS", "NEXT")),
+            ("typed-data", "eth_signTypedData_v4", [run.address, json.dumps(typed)], "Sign request", "{", ()),
+        ]
+        for tag, method, params, title, first_line, pager in trials:
+            with self.subTest(tag), self._review(tag):
+                run.send(tag, method, params)
+                run.wait_for_popover()
+                self.assertIn(MORE_BELOW, review_rows(run.desktop, title))
+                run.wait_for_repaint(None)
+                run.shot(f"{tag}-smallest")
+                before = self._below_the_answers(first_line, pager)
+                self._scroll_detail_to_end(first_line)
+                run.wait_for_repaint(None)
+                run.shot(f"{tag}-smallest-read")
+                self.assertEqual(self._below_the_answers(first_line, pager, note=False), before)
+                self._assert_buttons_whole()
+
+    def _below_the_answers(self, first_line, pager, note=True):
+        """Checks that the detail box that starts with `first_line`, the note that more follows (while
+        `note`) and the pager's parts lie whole, in this order, above the answer row, below the
+        subtitle; gives the places of the answer buttons."""
+        elements = screen_elements(self.trade.desktop)
+        places = {}
+        for text, role, x, y, w, h in elements:
+            key = "detail" if text.startswith(first_line) else text.upper()
+            places.setdefault(key, (x, y, w, h))
+        parts = ["detail", *([MORE_BELOW] if note else []), *pager]
+        missing = [part for part in ["REJECT", "APPROVE", *parts] if part not in places]
+        self.assertEqual(missing, [], f"not read among {elements}")
+        self.assertNotIn(MORE_BELOW, [] if note else places)
+        subtitle = next((x, y, w, h) for key, (x, y, w, h) in places.items() if key.startswith("REQUESTED BY "))
+        answers_top = min(places["APPROVE"][1], places["REJECT"][1])
+        above = subtitle[1] + subtitle[3]
+        for part in parts:
+            x, y, w, h = places[part]
+            self.assertGreaterEqual(y, above, f"{part} at {places[part]} is not below what comes before it")
+            self.assertLessEqual(y + h, answers_top, f"{part} at {places[part]} reaches the answers at {answers_top}")
+            above = y + h if part in ("detail", MORE_BELOW) else above
+        return places["APPROVE"], places["REJECT"]
 
     @contextlib.contextmanager
     def _review(self, tag):

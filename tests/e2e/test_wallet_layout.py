@@ -1,8 +1,8 @@
 """How the wallet dialog is drawn where the market's web API and the system hand it awkward input:
 a profile of the longest values the web API may send stays inside the dialog on every tab, an
 error shown before any screen looks like every other error, and the dialog's ground carries its
-scan lines. Where it stays put: the profile's tab row keeps its place from tab to tab, and a long
-message's pager shows its ends. What it says while it works: the first frame of the home dialog
+scan lines. Where it stays put: the profile's tab row keeps its place from tab to tab, a form's
+buttons keep theirs when an error comes, and a long message's pager shows its ends. What it says while it works: the first frame of the home dialog
 and a wallet being created. Where things lie is read as a screen reader reads it (AT-SPI, screen coordinates),
 colours from images of the whole display (the same coordinates)."""
 import json
@@ -254,6 +254,10 @@ class Layout(unittest.TestCase):
         return {"titled": True, "left": error.left - dialog.left, "right": dialog.right - error.right,
                 "bar": image.near(error.left + 1, middle, HOT, 12), "red text": hot_text > 50}
 
+    def places(self, *controls):
+        boxes = self.boxes()
+        return [(box.left, box.top, box.right, box.bottom) for box in (named(boxes, text) for text in controls)]
+
     def scan_line_rows(self):
         """The dialog's ground in a column of its content's margin, below the header: which rows
         carry a scan line."""
@@ -278,9 +282,13 @@ class Layout(unittest.TestCase):
             self.wait_for_texts("REMOVE FROM THIS DEVICE")
             self.click("REMOVE FROM THIS DEVICE")
             self.wait_for_texts("REMOVE WALLET")
+            run.wait_for_repaint(None)
+            buttons = self.places("REMOVE WALLET", "KEEP WALLET")
             self.click("REMOVE WALLET")
             other = self.error_look("Type REMOVE to confirm.")
             run.shot("other-error")
+            # The error comes in the room kept under its field: the buttons stay under the pointer.
+            self.assertEqual(self.places("REMOVE WALLET", "KEEP WALLET"), buttons)
 
             # A 1 px line every 3 px.
             lines = [n for n, dark in enumerate(self.scan_line_rows()) if dark]

@@ -1,6 +1,7 @@
 // The home dialog's screens for the stored secret: backup, restore, removal and funding.
 
 import { page_error } from '../base/errors.js';
+import { about_field } from './form_errors.js';
 
 const REMOVE_WORD = 'REMOVE';
 
@@ -35,18 +36,24 @@ export function create_account_screens(deps, dialog) {
     const section = kit.show_screen('Restore your wallet', 'Enter your recovery phrase or private key.');
     protect();
     const text = kit.make_text_element('textarea');
+    text.id = 'restore-secret';
     text.rows = 5;
     text.placeholder = 'twelve words … or 0x…';
     text.autocomplete = 'off';
     text.spellcheck = false;
     text.setAttribute('aria-label', 'Recovery phrase or private key');
-    section.append(text);
+    kit.add_field(section, text);
     kit.add_button(
       section,
       'Import wallet',
       async () => {
         await dialog.check_context();
-        const secret = parse_wallet_secret(text.value);
+        let secret;
+        try {
+          secret = parse_wallet_secret(text.value);
+        } catch (error) {
+          throw about_field(error, text);
+        }
         text.value = '';
         await vault.store_wallet_secret(secret);
         await dialog.connect_step(secret);
@@ -63,16 +70,17 @@ export function create_account_screens(deps, dialog) {
       'Your funds stay onchain. You will need your backup to access them again.',
     );
     const confirmation = kit.make_text_element('input');
+    confirmation.id = 'remove-confirmation';
     confirmation.placeholder = `Type ${REMOVE_WORD}`;
     confirmation.autocomplete = 'off';
     confirmation.setAttribute('aria-label', `Type ${REMOVE_WORD}`);
-    section.append(confirmation);
+    kit.add_field(section, confirmation);
     const remove = kit.add_button(
       section,
       'Remove wallet',
       async () => {
         // Exactly the word: nothing is trimmed or folded.
-        if (confirmation.value !== REMOVE_WORD) throw page_error('Type REMOVE to confirm.');
+        if (confirmation.value !== REMOVE_WORD) throw about_field(page_error('Type REMOVE to confirm.'), confirmation);
         await dialog.check_context();
         await session.remove();
         await dialog.show_home();
@@ -81,6 +89,7 @@ export function create_account_screens(deps, dialog) {
       'Removing wallet…',
     );
     remove.classList.add('is-danger');
+    kit.submit_on_return(confirmation, remove);
     kit.add_button(section, 'Keep wallet', dialog.show_home, true);
   }
 

@@ -1,5 +1,6 @@
 // A detail box scrolls inside a bounded height, so blank lines or a long text can hide what
-// follows; a line under the box says so while any of it lies below the visible part.
+// follows; a line under the box says so while any of it lies below the visible part. Once read to
+// its end the line keeps its room, so that the controls below it stay where they were.
 
 export const MORE_BELOW_TEXT = 'More follows below. Scroll the text to read all of it.';
 
@@ -12,9 +13,11 @@ export function more_below_note(kit, box) {
   const note = kit.make_text_element('p', MORE_BELOW_TEXT);
   note.className = 'more-below';
   const update = () => {
-    note.hidden = !hides_more_below(box);
+    const scrolls = box.scrollHeight > box.clientHeight;
+    note.hidden = !scrolls;
+    note.classList.toggle('is-read', scrolls && !hides_more_below(box));
     // A box that scrolls takes a place in the tab order, so that the keys scroll it too.
-    if (box.scrollHeight > box.clientHeight || box.scrollWidth > box.clientWidth) box.tabIndex = 0;
+    if (scrolls || box.scrollWidth > box.clientWidth) box.tabIndex = 0;
     else box.removeAttribute('tabindex');
   };
   box.addEventListener('scroll', update);

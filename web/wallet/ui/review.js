@@ -1,6 +1,7 @@
 // The approval dialog: shows a ReviewRequest {title, rows, detail} and settles on the user's answer.
 
 import { APPROVAL_TIMEOUT_MS } from './modal.js';
+import { set_detail_text } from './detail_lines.js';
 import { more_below_note } from './detail_more.js';
 import { page_counter, split_detail_pages } from './detail_pages.js';
 import { cancelled_error } from '../base/errors.js';
@@ -8,10 +9,12 @@ import { cancelled_error } from '../base/errors.js';
 // A long detail is shown one page at a time, with "Previous", the counter and "Next" below it.
 export function show_paged_detail(kit, section, detail) {
   const pages = split_detail_pages(detail);
-  const box = kit.text_box('detail', pages[0]);
+  const box = kit.detail_box(pages[0]);
   const more = more_below_note(kit, box);
   section.append(box, more.note);
   if (pages.length < 2) return;
+  // Every page takes the room of a full one, so a short last page moves nothing below it.
+  box.classList.add('is-paged');
   let index = 0;
   const pager = kit.make_text_element('div');
   pager.className = 'pager';
@@ -30,7 +33,7 @@ export function show_paged_detail(kit, section, detail) {
   };
   const turn = (step) => {
     index = Math.min(Math.max(index + step, 0), pages.length - 1);
-    box.textContent = pages[index];
+    set_detail_text(box, pages[index]);
     box.scrollTop = 0;
     more.update();
     counter.textContent = page_counter(index, pages.length);

@@ -1,12 +1,13 @@
 // The screen operations every wallet screen is built with. Each screen replaces the content area.
 
 import { is_page_error } from '../base/errors.js';
+import { keep_dialog_in_place } from './dialog_anchor.js';
+import { set_detail_text } from './detail_lines.js';
+import { create_field_errors } from './form_errors.js';
 
 export const UNAVAILABLE_MESSAGE = 'The system wallet is unavailable. Unlock your credential store and try again.';
 
 const FIRST_FOCUS = 'textarea, input, button';
-// An action that runs longer than this says that it is under way.
-export const BUSY_DELAY_MS = 150;
 export const BUSY_TEXT = 'Working on it…';
 
 // Names every approving button of the screen, which all wait together.
@@ -23,6 +24,8 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
   const title = document.getElementById('title');
   const content = document.getElementById('content');
   const dialog = document.querySelector('.hud-wallet');
+  const anchor = keep_dialog_in_place(dialog);
+  const field_errors = create_field_errors(document);
   // Counts ended dialogs, so an action that fails after its dialog ended leaves a newer one alone.
   let dialogs_ended = 0;
   // The approving buttons of the screen shown, their labels and the line that says why they wait.
@@ -41,7 +44,9 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
     title.textContent = heading;
     approving = null;
     const section = document.createElement('section');
+    field_errors.forget();
     content.replaceChildren(make_text_element('p', subtitle), section);
+    anchor.recentre();
     // A new screen is read from its top, whatever control takes the focus.
     dialog.scrollTop = 0;
     // The caller fills the section first. A screen that can approve something starts on its content
@@ -57,17 +62,27 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
   // next dialog comes up on an empty frame, never on this one's last.
   function clear_dialog() {
     dialogs_ended += 1;
+    field_errors.forget();
     content.replaceChildren();
     title.textContent = '';
     document.body.classList.add('is-cleared');
+    anchor.recentre();
   }
 
+  // Under the field the error is about (about_field), else at the foot of the screen.
   function show_error(error) {
-    document.getElementById('error')?.remove();
-    const line = make_text_element('p', is_page_error(error) ? error.message : UNAVAILABLE_MESSAGE);
+    clear_errors();
+    const message = is_page_error(error) ? error.message : UNAVAILABLE_MESSAGE;
+    if (field_errors.show(error, message)) return;
+    const line = make_text_element('p', message);
     line.id = 'error';
     line.setAttribute('role', 'alert');
     content.append(line);
+  }
+
+  function clear_errors() {
+    document.getElementById('error')?.remove();
+    field_errors.clear_all();
   }
 
   // A line that says what the dialog is doing while it works; the caller removes it.
@@ -82,7 +97,9 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
   // The first frame of a dialog that waits before its first screen: a title and what it waits for.
   function show_waiting(heading, text) {
     title.textContent = heading;
+    field_errors.forget();
     content.replaceChildren();
+    anchor.recentre();
     show_busy(text);
   }
 
@@ -94,27 +111,41 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
     return button;
   }
 
-  // `busy`: the line shown while the action runs past BUSY_DELAY_MS on the button's own screen.
+  // `busy`: the status line shown, from the frame of the press on, while the action runs; the
+  // button shows that it works, and a press meanwhile does nothing. A new attempt takes the
+  // errors of the last one away.
   function add_button(parent, label, action, secondary = false, busy = BUSY_TEXT) {
     const button = make_button(parent, label, secondary);
     const dialog = dialogs_ended;
+    let running = false;
     button.addEventListener('click', async (event) => {
+      if (running) return;
+      running = true;
+      clear_errors();
       button.disabled = true;
-      let line = null;
-      const timer = setTimeout(() => {
-        if (button.isConnected) line = show_busy(busy);
-      }, BUSY_DELAY_MS);
+      button.setAttribute('aria-busy', 'true');
+      const line = show_busy(busy);
       try {
         await action(event);
       } catch (error) {
         if (dialog === dialogs_ended) show_error(error);
       } finally {
-        clearTimeout(timer);
-        line?.remove();
+        line.remove();
+        button.removeAttribute('aria-busy');
         button.disabled = false;
+        running = false;
       }
     });
     return button;
+  }
+
+  // Return in a form's last field does what the form's primary button does.
+  function submit_on_return(field, button) {
+    field.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' || event.isComposing) return;
+      event.preventDefault();
+      button.click();
+    });
   }
 
   // A button that approves, signs, sends, connects or creates: it acts only on a press that the
@@ -145,19 +176,29 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
     return row;
   }
 
-  // One block per {label, value} row of a review, in order.
+  // One block per {label, value} row of a review, in order, in a list of its own that scrolls by
+  // whole rows where the screen has no room for all of them.
   function append_field_rows(section, rows) {
+    const list = make_text_element('div');
+    list.className = 'fields';
     for (const { label, value } of rows) {
       const row = make_text_element('div');
       row.className = 'field';
       row.append(make_text_element('label', label), make_text_element('pre', value));
-      section.append(row);
+      list.append(row);
     }
+    if (list.hasChildNodes()) section.append(list);
   }
 
   function text_box(class_name, text) {
     const box = make_text_element('pre', text);
     box.className = class_name;
+    return box;
+  }
+
+  function detail_box(text) {
+    const box = text_box('detail');
+    set_detail_text(box, text);
     return box;
   }
 
@@ -169,11 +210,14 @@ export function create_screen_kit({ document, profile, window_calls, gate }) {
     add_button,
     add_approving_button,
     add_answer_row,
+    submit_on_return,
+    add_field: field_errors.add_field,
     show_error,
     clear_dialog,
     append_field_rows,
     address_box: (text) => text_box('address', text),
     text_box,
+    detail_box,
     content,
   };
 }

@@ -3,6 +3,7 @@
 import { cancelled_error } from '../base/errors.js';
 import { TITLE } from '../reviews/vocabulary.js';
 import { more_below_note } from './detail_more.js';
+import { about_field } from './form_errors.js';
 import { transfer_request } from './transfer_form.js';
 
 // `transfers`: the send and its acknowledgement through the wallet provider. session gives the
@@ -21,7 +22,8 @@ export function create_transfer_screens(deps, { send_transaction, acknowledge_tr
     input.id = id;
     input.autocomplete = 'off';
     for (const [name, value] of Object.entries(attributes)) input.setAttribute(name, value);
-    section.append(caption, input);
+    section.append(caption);
+    kit.add_field(section, input);
     return input;
   }
 
@@ -46,7 +48,7 @@ export function create_transfer_screens(deps, { send_transaction, acknowledge_tr
       kit.append_field_rows(section, record.rows);
       // The whole detail, not paged.
       if (typeof record.detail === 'string' && record.detail !== '') {
-        const box = kit.text_box('detail', record.detail);
+        const box = kit.detail_box(record.detail);
         section.append(box, more_below_note(kit, box).note);
       }
       const answers = kit.add_answer_row();
@@ -93,12 +95,18 @@ export function create_transfer_screens(deps, { send_transaction, acknowledge_tr
       inputmode: 'decimal',
       'aria-label': 'Amount in ETH',
     });
-    kit.add_button(section, 'Review transfer', async () => {
+    const fields = { destination, amount };
+    const review_button = kit.add_button(section, 'Review transfer', async () => {
       await check();
       // The transfer belongs to the session the user started it in.
       const epoch = session.current_epoch;
       const { address } = await account_of(secret);
-      const request = transfer_request(destination.value, amount.value, address);
+      let request;
+      try {
+        request = transfer_request(destination.value, amount.value, address);
+      } catch (error) {
+        throw about_field(error, fields[error.field]);
+      }
       // "Back" on the review is the user's own cancel: the fresh form it draws shows nothing.
       // Every other failure is shown, a session that changed meanwhile too.
       let backed_out = false;
@@ -119,6 +127,7 @@ export function create_transfer_screens(deps, { send_transaction, acknowledge_tr
       // record, which the next transfer reconciles with the chain.
       await acknowledge_transfer(hash, { account: request.from, chainId: request.chainId }, epoch).catch(() => {});
     });
+    kit.submit_on_return(amount, review_button);
     kit.add_button(section, 'Back to wallet', back, true);
   }
 

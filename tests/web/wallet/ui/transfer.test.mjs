@@ -31,7 +31,9 @@ function fake_kit() {
     },
     add_answer_row: element,
     append_field_rows() {},
-    text_box: element,
+    detail_box: element,
+    add_field: (section, input) => section.append(input),
+    submit_on_return() {},
     address_box: element,
   };
   return { kit, screens };
