@@ -22,7 +22,7 @@ import sys
 import time
 
 from bench.wallet.first_open_bench import STILL_S, FrameProbe, ReturningRun, hundred_pack_routes
-from bench.wallet.wallet_bench import market_command, wait_for
+from bench.wallet.wallet_bench import market_command, wait_for, wallet_command
 from tests.e2e.harness.pixels import near
 from tests.e2e.harness.servers import HttpsServer
 from tests.e2e.harness.stack_files import hosts
@@ -101,7 +101,8 @@ def open_wallet(run, probe, tag):
                        "the dialog on screen")
     settled = settle(probe, covered)
     sent = market_command(run, before, "quill_openWallet")["received_us"]
-    return covered * 1000 - sent / 1000, settled
+    visible = wallet_command(run, before, "wallet_visible", {"visible": True})["received_us"]
+    return covered * 1000 - sent / 1000, settled, (visible - sent) / 1000
 
 
 def close(run, tag):
@@ -155,8 +156,9 @@ def main():
         probe = FrameProbe(run.desktop.display, run.window, image.width, image.height)
         time.sleep(HIDDEN_S)
         say_pss("the wallet page loaded, never shown", pss(run.process.pid), browser[0])
-        first, first_settled = open_wallet(run, probe, "first")
-        print(f"first open: {first:.0f} ms to the dialog on screen, settled {first_settled:.0f} ms after", flush=True)
+        first, first_settled, first_visible = open_wallet(run, probe, "first")
+        print(f"first open: {first:.0f} ms to the dialog on screen ({first_visible:.0f} to the page's wallet_visible), "
+              f"settled {first_settled:.0f} ms after", flush=True)
         say_pss("the dialog shown", pss(run.process.pid), browser[0])
         close(run, "first")
         time.sleep(HIDDEN_S)
@@ -166,10 +168,10 @@ def main():
             opens.append(open_wallet(run, probe, f"warm-{n}"))
             close(run, f"warm-{n}")
             time.sleep(0.5)
-        on_screen = [o for o, _ in opens]
-        settled = [s for _, s in opens]
+        on_screen, settled, visible = zip(*opens)
         print(f"later opens, quill_openWallet to the dialog on screen: median {statistics.median(on_screen):.0f} ms "
-              f"({min(on_screen):.0f}-{max(on_screen):.0f}, n {OPENS}); the sheet settled after it: median "
+              f"({min(on_screen):.0f}-{max(on_screen):.0f}, n {OPENS}), to the page's wallet_visible "
+              f"{statistics.median(visible):.0f} ms; the sheet settled after it: median "
               f"{statistics.median(settled):.0f} ms ({min(settled):.0f}-{max(settled):.0f})", flush=True)
         say_pss(f"after {OPENS} more opens", pss(run.process.pid), browser[0])
         gaps = scroll_gaps(run, probe)
