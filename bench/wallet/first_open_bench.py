@@ -8,7 +8,7 @@
 
 each split into: the market's request, the wallet page's first command (its document loaded and
 its script started), its `wallet_ready`, its `wallet_visible`, and the first image of the window in
-which the dialog covers the market page. The load average is printed with the figures: the
+which the dialog covers the market page; the last step is the view's first composited frame. The load average is printed with the figures: the
 machine is shared.
 
 Run from the repository root (the test build, as root):
@@ -108,6 +108,7 @@ def first_open(run, settle):
         return (found["received_us"] - sent) / 1000
     steps = {"page's first command": (page[0]["received_us"] - sent) / 1000, "wallet_ready": at("wallet_ready"),
              "wallet_visible": at("wallet_visible", {"visible": True}), "on screen": covered * 1000 - sent / 1000}
+    steps["of which the first frame (wallet_visible to on screen)"] = steps["on screen"] - steps["wallet_visible"]
     run.keys("Escape")
     run.outcome("open")
     run.wait_for_popover(shown=False)

@@ -6,7 +6,7 @@ packs (first_open_bench's stack):
 - the profile sheet settled: from that image to the last change of the window's pixels;
 - memory: the PSS of all the program's processes with the wallet page loaded and never shown,
   with the dialog shown (settled), and 10 s after it hid, each process named; against WebKitGTK's
-  MiniBrowser on the same market page;
+  MiniBrowser on the same market page; and the CPU each process used over those 10 s;
 - a long review's scroll: the gaps between the window's changes while the mouse wheel turns over
   its detail box.
 
@@ -72,6 +72,29 @@ def pss(root):
             continue
         rows.append((f"{name}[{pid}]", fields.get("Pss", 0), fields.get("Pss_Anon", 0)))
     return sum(r[1] for r in rows), rows
+
+
+def cpu_seconds(root):
+    """{name: user and system CPU seconds so far} of the process and all its descendants."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    used = {}
+    for pid in descendants(root):
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                name, rest = stat.read().rsplit(")", 1)
+            fields = rest.split()
+            used[f"{name.split('(', 1)[1]}[{pid}]"] = (int(fields[11]) + int(fields[12])) / ticks
+        except OSError:
+            continue
+    return used
+
+
+def say_idle_cpu(root, seconds):
+    before = cpu_seconds(root)
+    time.sleep(seconds)
+    after = cpu_seconds(root)
+    print(f"CPU over {seconds} s idle with the wallet hidden: "
+          + ", ".join(f"{name} {(after[name] - before.get(name, 0)) / seconds:.1%}" for name in after), flush=True)
 
 
 def say_pss(what, measured, baseline=None):
@@ -161,7 +184,7 @@ def main():
               f"settled {first_settled:.0f} ms after", flush=True)
         say_pss("the dialog shown", pss(run.process.pid), browser[0])
         close(run, "first")
-        time.sleep(HIDDEN_S)
+        say_idle_cpu(run.process.pid, HIDDEN_S)
         say_pss(f"{HIDDEN_S} s after the dialog hid", pss(run.process.pid), browser[0])
         opens = []
         for n in range(OPENS):

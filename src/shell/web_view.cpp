@@ -117,18 +117,11 @@ void WebView::hide() {
   shown_ = false;
   // A hidden view must never take the focus.
   gtk_widget_set_can_focus(GTK_WIDGET(view_), FALSE);
-  if (!options_.composites_while_hidden) {
+  if (options_.composites_while_hidden) {
+    window_.place_child(*this);
+  } else {
     gtk_widget_hide(GTK_WIDGET(view_));
-    return;
   }
-  // Still mapped, it would keep the focus it has.
-  GtkWindow* toplevel = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view_)));
-  GtkWidget* focus = gtk_window_get_focus(toplevel);
-  if (focus != nullptr &&
-      (focus == GTK_WIDGET(view_) || gtk_widget_is_ancestor(focus, GTK_WIDGET(view_)))) {
-    gtk_window_set_focus(toplevel, nullptr);
-  }
-  window_.place_child(*this);
 }
 
 void WebView::focus() {

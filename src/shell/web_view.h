@@ -44,7 +44,8 @@ struct WebViewOptions {
   bool hidden = false;
   // Hidden, the view lies beside the window instead of being unmapped: its page keeps its
   // compositor and its newest frame, so a show needs no first frame of a waking view. Off the
-  // window it takes no pointer input, and it never takes the focus while hidden.
+  // window it takes no pointer input; hidden, it cannot take the focus, and since a mapped view
+  // keeps a focus it holds, whoever hides it gives the focus to another view.
   bool composites_while_hidden = false;
   // Keeps the view over the window's whole inner area as it is resized.
   bool fill_window = false;
