@@ -21,7 +21,7 @@ import subprocess
 import sys
 import time
 
-from bench.wallet.first_open_bench import STILL_S, FrameProbe, ReturningRun, hundred_pack_routes
+from bench.wallet.first_open_bench import FrameProbe, ReturningRun, hundred_pack_routes, settle_after
 from bench.wallet.wallet_bench import market_command, wait_for, wallet_command
 from tests.e2e.harness.pixels import near
 from tests.e2e.harness.servers import HttpsServer
@@ -104,25 +104,15 @@ def say_pss(what, measured, baseline=None):
           flush=True)
 
 
-def settle(probe, since):
-    """Waits until the window held still for STILL_S; gives its last change in ms after `since`."""
-    last, changed = probe.digest(), time.monotonic()
-    limit = changed + 120
-    while time.monotonic() - changed < STILL_S and time.monotonic() < limit:
-        now = probe.digest()
-        if now != last:
-            last, changed = now, time.monotonic()
-    return (changed - since) * 1000
-
-
 def open_wallet(run, probe, tag):
-    """Opens the home dialog; gives ms to the dialog on screen and ms from there to settled."""
+    """Opens the home dialog; gives ms to the dialog on screen, ms from there to settled, and ms to the
+    page's wallet_visible."""
     middle = (probe.width // 2, probe.height // 2)
     before = len(run.commands())
     run.send(tag, "quill_openWallet")
     covered = wait_for(lambda: time.monotonic() if not near(probe.rgb(*middle), MARKET_GREEN) else None,
                        "the dialog on screen")
-    settled = settle(probe, covered)
+    settled = settle_after(probe, covered)
     sent = market_command(run, before, "quill_openWallet")["received_us"]
     visible = wallet_command(run, before, "wallet_visible", {"visible": True})["received_us"]
     return covered * 1000 - sent / 1000, settled, (visible - sent) / 1000
@@ -138,7 +128,7 @@ def scroll_gaps(run, probe):
     """Turns the wheel over a long review's detail box; gives the gaps between window changes, ms."""
     run.send("long", "personal_sign", ["0x" + LONG_MESSAGE.encode().hex(), ACCOUNT])
     run.wait_for_popover(shown=True)
-    settle(probe, time.monotonic())
+    settle_after(probe, time.monotonic())
     pointer = XTestPointer(run.desktop.display)
     # The detail box fills the dialog's middle.
     pointer.move(run.window, probe.width // 2, probe.height // 2)
