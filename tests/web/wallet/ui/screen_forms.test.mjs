@@ -32,6 +32,7 @@ function transfer_form(send_transaction = async () => `0x${'12'.repeat(32)}`) {
     session: { current_epoch: 1 },
     hold_step: () => () => {},
     account_of: test_account,
+  }, {
     send_transaction: (...args) => {
       sent.push(args[0]);
       return send_transaction(...args);
