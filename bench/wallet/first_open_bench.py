@@ -8,7 +8,7 @@
 
 each split into: the market's request, the wallet page's first command (its document loaded and
 its script started), its `wallet_ready`, its `wallet_visible`, and the first image of the window in
-which the dialog covers the market page. The load average is printed with the figures: the
+which the dialog covers the market page; the last step is the view's first composited frame. The load average is printed with the figures: the
 machine is shared.
 
 Run from the repository root (the test build, as root):
@@ -79,6 +79,17 @@ class FrameProbe(PixelProbe):
         return digest
 
 
+def settle_after(probe, since):
+    """Waits until the window held still for STILL_S; gives its last change in ms after `since`."""
+    last, changed = probe.digest(), time.monotonic()
+    limit = changed + 120
+    while time.monotonic() - changed < STILL_S and time.monotonic() < limit:
+        now = probe.digest()
+        if now != last:
+            last, changed = now, time.monotonic()
+    return (changed - since) * 1000
+
+
 def first_open(run, settle):
     """Starts the program and opens the wallet: the steps in ms from the market's request, and with
     `settle`, the sheet's settling after the dialog was on screen."""
@@ -91,15 +102,7 @@ def first_open(run, settle):
     run.send("open", "quill_openWallet")
     covered = wait_for(lambda: time.monotonic() if not near(probe.rgb(*middle), MARKET_GREEN) else None,
                        "the dialog on screen")
-    settled = None
-    if settle:
-        last, changed = probe.digest(), time.monotonic()
-        limit = changed + 120
-        while time.monotonic() - changed < STILL_S and time.monotonic() < limit:
-            now = probe.digest()
-            if now != last:
-                last, changed = now, time.monotonic()
-        settled = (changed - covered) * 1000
+    settled = settle_after(probe, covered) if settle else None
     sent = market_command(run, before, "quill_openWallet")["received_us"]
     page = run.wallet_commands()
 
@@ -108,6 +111,7 @@ def first_open(run, settle):
         return (found["received_us"] - sent) / 1000
     steps = {"page's first command": (page[0]["received_us"] - sent) / 1000, "wallet_ready": at("wallet_ready"),
              "wallet_visible": at("wallet_visible", {"visible": True}), "on screen": covered * 1000 - sent / 1000}
+    steps["of which the first frame (wallet_visible to on screen)"] = steps["on screen"] - steps["wallet_visible"]
     run.keys("Escape")
     run.outcome("open")
     run.wait_for_popover(shown=False)

@@ -21,6 +21,7 @@
 #include "platform/single_instance.h"
 #include "runtime_manifest/runtime_manifests.h"
 #include "shell/app.h"
+#include "shell/software_gl.h"
 #include "updater/updater_service.h"
 #include "updates/updates.h"
 
@@ -81,6 +82,8 @@ void restart_self(const std::string& path, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace quill;
+  // Before any thread starts: it sets the environment the web processes inherit.
+  shell::paint_on_cpu_without_gpu();
   shell::App app;
   const std::string path = program_path();
 

@@ -96,6 +96,7 @@ bool WindowHost::add_wallet_web_view(PhysicalSize size, std::function<void()> on
   options.transparent = true;
   options.focus_on_create = false;
   options.hidden = true;
+  options.composites_while_hidden = true;
   options.fill_window = true;
   options.hooks.on_navigation = broker::wallet_on_navigation;
   options.hooks.on_page_load = [on_page_loaded =

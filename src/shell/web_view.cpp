@@ -50,7 +50,7 @@ void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 WebView::WebView(Window& window, WebKitWebContext* context, WebViewOptions options)
-    : window_(window), options_(std::move(options)) {
+    : window_(window), options_(std::move(options)), shown_(!options_.hidden) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   add_script(manager,
              transport_script(longest_call_for_view(window_.app().context().grants, label()),
@@ -104,14 +104,24 @@ void WebView::set_bounds(PhysicalBounds bounds) {
 }
 
 void WebView::show() {
+  shown_ = true;
   gtk_widget_set_can_focus(GTK_WIDGET(view_), TRUE);
-  gtk_widget_show(GTK_WIDGET(view_));
+  if (options_.composites_while_hidden) {
+    window_.place_child(*this);
+  } else {
+    gtk_widget_show(GTK_WIDGET(view_));
+  }
 }
 
 void WebView::hide() {
-  gtk_widget_hide(GTK_WIDGET(view_));
+  shown_ = false;
   // A hidden view must never take the focus.
   gtk_widget_set_can_focus(GTK_WIDGET(view_), FALSE);
+  if (options_.composites_while_hidden) {
+    window_.place_child(*this);
+  } else {
+    gtk_widget_hide(GTK_WIDGET(view_));
+  }
 }
 
 void WebView::focus() {
@@ -119,7 +129,7 @@ void WebView::focus() {
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
-bool WebView::is_shown() const { return gtk_widget_get_visible(GTK_WIDGET(view_)); }
+bool WebView::is_shown() const { return shown_; }
 
 void WebView::when_painted(std::function<void()> done, std::chrono::milliseconds limit) {
   when_widget_painted(GTK_WIDGET(view_), std::move(done), limit);

@@ -42,6 +42,11 @@ struct WebViewOptions {
   bool transparent = false;
   bool focus_on_create = true;
   bool hidden = false;
+  // Hidden, the view lies beside the window instead of being unmapped: its page keeps its
+  // compositor and its newest frame, so a show needs no first frame of a waking view. Off the
+  // window it takes no pointer input; hidden, it cannot take the focus, and since a mapped view
+  // keeps a focus it holds, whoever hides it gives the focus to another view.
+  bool composites_while_hidden = false;
   // Keeps the view over the window's whole inner area as it is resized.
   bool fill_window = false;
   WebViewHooks hooks;
@@ -110,6 +115,7 @@ class WebView {
   WebKitWebView* view_ = nullptr;
   uint64_t document_generation_ = 0;
   bool behind_modal_ = false;
+  bool shown_;
   int unanswered_calls_ = 0;
   std::unique_ptr<PageDialogs> dialogs_;
   // The child widgets made insensitive while behind a modal view, each with a reference.

@@ -46,7 +46,7 @@ Result<WebView*> Window::add_web_view(WebViewOptions options) {
     return fail("a web view labelled " + options.label + " exists");
   std::string label = options.label;
   std::string url = options.url;
-  bool hidden = options.hidden;
+  bool unmapped = options.hidden && !options.composites_while_hidden;
   auto view = std::make_unique<WebView>(*this, app_.web_context(), std::move(options));
   GtkWidget* widget = GTK_WIDGET(view->widget());
   if (main_child_label_.empty()) {
@@ -56,12 +56,12 @@ Result<WebView*> Window::add_web_view(WebViewOptions options) {
   } else {
     gtk_overlay_add_overlay(overlay_, widget);
   }
-  if (hidden) {
+  if (unmapped) {
     gtk_widget_set_no_show_all(widget, TRUE);
-    gtk_widget_set_can_focus(widget, FALSE);
   } else {
     gtk_widget_show(widget);
   }
+  if (!view->is_shown()) gtk_widget_set_can_focus(widget, FALSE);
   WebView* raw = view.get();
   raw->set_behind_modal(behind_modal(*raw));
   views_.emplace(label, std::move(view));
@@ -165,14 +165,17 @@ gboolean Window::on_get_child_position(GtkOverlay*, GtkWidget* child, GdkRectang
   auto* view = static_cast<WebView*>(g_object_get_data(G_OBJECT(child), "quill-web-view"));
   if (view == nullptr) return FALSE;
   int scale = window->scale_factor();
+  GtkAllocation all;
+  gtk_widget_get_allocation(GTK_WIDGET(window->overlay_), &all);
   if (view->fills_window()) {
-    GtkAllocation all;
-    gtk_widget_get_allocation(GTK_WIDGET(window->overlay_), &all);
     *rect = {0, 0, all.width, all.height};
-    return TRUE;
+  } else {
+    PhysicalBounds b = view->bounds();
+    *rect = {b.x / scale, b.y / scale, b.width / scale, b.height / scale};
   }
-  PhysicalBounds b = view->bounds();
-  *rect = {b.x / scale, b.y / scale, b.width / scale, b.height / scale};
+  // A hidden view that stays mapped lies wholly beside the window, where nothing draws it and no
+  // pointer reaches it; its size stays, so its page lays out nothing anew when shown.
+  if (!view->is_shown()) rect->x = all.width;
   return TRUE;
 }
 

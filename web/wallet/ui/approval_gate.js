@@ -179,7 +179,7 @@ export function create_approval_gate({ document, window, when_shown, when_redraw
     });
   }
 
-  // A screen that leaves the screen (the popover hidden, the window minimised) waits again when back.
+  // A screen that leaves the screen (the window minimised) waits again when back.
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState !== 'visible' && controls !== null) arm(controls.buttons, controls.waiting);
   });

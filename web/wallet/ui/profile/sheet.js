@@ -13,6 +13,19 @@ const CHAIN_NAME = 'ROBINHOOD CHAIN';
 const COPY_RESET_MS = 1600;
 const ACTION_FAILED = 'That did not work. Try again.';
 
+// Puts `children` into `parent` in order, keeping each child already drawn the same: each load
+// step redraws only the sections it changed, and a section redrawn is one DOM write. A kept
+// control keeps its listener, which calls the same model action as the new one would.
+function redraw_changed(parent, children) {
+  const drawn = [...parent.childNodes];
+  children.forEach((child, index) => {
+    const old = drawn[index];
+    if (old === undefined) parent.append(child);
+    else if (!old.isEqualNode(child)) old.replaceWith(child);
+  });
+  for (const old of drawn.slice(children.length)) old.remove();
+}
+
 // Mounts the sheet into container (the content area) and gives its handle.
 export function mount_profile_view(container, first_model) {
   const document = container.ownerDocument;
@@ -235,16 +248,19 @@ export function mount_profile_view(container, first_model) {
   function draw_error() {
     const line = text.error_line(model, local_error);
     error_box.hidden = line === null;
-    error_box.replaceChildren();
-    if (line === null) return;
-    error_box.append(element('span', '', line.message));
-    if (line.retry) error_box.append(link('RETRY', 'retry', model.actions.refresh));
+    if (line === null) {
+      redraw_changed(error_box, []);
+      return;
+    }
+    const parts = [element('span', '', line.message)];
+    if (line.retry) parts.push(link('RETRY', 'retry', model.actions.refresh));
+    redraw_changed(error_box, parts);
   }
 
   function draw_foot() {
-    foot.replaceChildren();
-    if (text.has(model.asOf)) foot.append(element('span', '', `AS OF ${model.asOf}`));
-    foot.append(link('REFRESH', 'refresh', model.actions.refresh), link('CLOSE', 'close', model.actions.close));
+    const parts = text.has(model.asOf) ? [element('span', '', `AS OF ${model.asOf}`)] : [];
+    parts.push(link('REFRESH', 'refresh', model.actions.refresh), link('CLOSE', 'close', model.actions.close));
+    redraw_changed(foot, parts);
   }
 
   function draw() {
@@ -263,8 +279,12 @@ export function mount_profile_view(container, first_model) {
     next.id = `hud-me-panel-${tab}`;
     next.setAttribute('aria-labelledby', `hud-me-tab-${tab}`);
     TAB_CONTENT[tab](next);
-    panel.replaceWith(next);
-    panel = next;
+    if (panel.id === next.id) {
+      redraw_changed(panel, [...next.childNodes]);
+    } else {
+      panel.replaceWith(next);
+      panel = next;
+    }
     sheet.setAttribute('aria-busy', String(model.status === 'loading'));
     draw_foot();
     draw_error();
